@@ -1,0 +1,12 @@
+#include "menu_feedback/menu.h"
+
+namespace kelvaro::menu_feedback {
+
+void register_menu_handlers(ui::HandlerRegistry& handlers, ui::Toolkit& /*tk*/, const ui::Settings& /*settings*/)
+{
+    // The menu items and the feedback button are bound; what they do is not built yet.
+    for (const char* name : {"exit_program", "show_update_notice", "open_website", "show_author_info", "open_feedback"})
+        handlers.add(name, [] {});
+}
+
+}  // namespace kelvaro::menu_feedback

@@ -1,0 +1,110 @@
+#include "playback/player_window.h"
+
+#include <cmath>
+
+#include "ui/names.h"
+
+namespace kelvaro::playback {
+
+using ui::Color;
+using ui::ControlDef;
+using ui::ControlKind;
+using ui::Pointer;
+using ui::Prop;
+
+namespace {
+
+constexpr double kTolerance = 0.0000001;
+
+ControlDef control(const char* name, ControlKind kind, ui::Rect rect, Pointer pointer)
+{
+    ControlDef c;
+    c.name = name;
+    c.kind = kind;
+    c.rect = rect;
+    c.pointer = pointer;
+    return c;
+}
+
+}  // namespace
+
+ui::WindowDef player_window_definition()
+{
+    ui::WindowDef w;
+    w.name = ui::kPlayerWindow;
+    w.rect = {50, 50, 1140, 704};
+    w.framed = false;
+    w.background = Color{0x000000};
+    w.pointer = Pointer::Arrow;
+
+    ControlDef exit = control("超级按钮1", ControlKind::PushButton, {1051, 680, 88, 24}, Pointer::Arrow);
+    exit.text = "退出播放器";
+    exit.text_color = Color{0xFFFFFF};
+    exit.back_color = Color{0x000000};
+    exit.on_click = "close_player";
+    w.controls.push_back(exit);
+
+    ControlDef handle = control("图片框1", ControlKind::PictureBox, {1024, 680, 27, 24}, Pointer::Move);
+    handle.back_color = Color{0x000000};
+    handle.picture = "pointer_move.png";
+    w.controls.push_back(handle);
+
+    // Draws nothing and lets the pointer through to the notice line beneath it.
+    ControlDef glass = control("透明标签1", ControlKind::TransparentLabel, {0, 680, 984, 24}, Pointer::Arrow);
+    glass.pointer_transparent = true;
+    w.controls.push_back(glass);
+
+    ControlDef move = control("标签2", ControlKind::Label, {977, 680, 52, 24}, Pointer::Move);
+    move.text = "移动框";
+    move.text_color = Color{0xFF0000};
+    move.back_color = Color{0x000000};
+    w.controls.push_back(move);
+
+    ControlDef timer = control(kNoticeTimer, ControlKind::Timer, {}, Pointer::System);
+    timer.interval = kMarqueeInterval;
+    timer.on_tick = "scroll_notice_line";
+    w.controls.push_back(timer);
+
+    ControlDef line = control(kNoticeLine, ControlKind::Label, {-656, 680, 1464, 24}, Pointer::System);
+    line.text =
+        "Kelvaro致广大用户：本软件可收录电视节目多达650个；并与电视同步播放；软件永久免费观看，采用流媒体形式播放，"
+        "播放效果依据个人的网络速度而定。欢迎大家收看，同时可通过留言箱留下您的宝贵意见。另多处广告位招租，"
+        "有意者请联系作者本人。";
+    line.text_color = Color{0xFFFF00};
+    line.back_color = Color{0x000000};
+    line.on_pointer_move = "stop_notice_line";
+    line.on_left_press = "open_notice_line_link";
+    w.controls.push_back(line);
+
+    w.controls.push_back(control(kPlayerControl, ControlKind::Player, {0, 0, 1140, 680}, Pointer::Arrow));
+    return w;
+}
+
+void scroll_marquee(ui::Toolkit& tk, const std::string& line_window, const std::string& line,
+                    const std::string& restart_window)
+{
+    if (!tk.window_exists(line_window) || !tk.window_exists(restart_window)) return;
+    const double left = tk.read_int(line_window, line, Prop::Left);
+    tk.write(line_window, line, Prop::Left, static_cast<int>(std::trunc(left - 1.0)));
+    const double width = tk.read_int(line_window, line, Prop::Width);
+    const double moved = tk.read_int(line_window, line, Prop::Left);
+    if (std::fabs(moved + width) <= kTolerance)
+        tk.write(line_window, line, Prop::Left, tk.read_int(restart_window, ui::kTheWindow, Prop::Width));
+}
+
+void stop_marquee(ui::Toolkit& tk, const std::string& window, const std::string& timer)
+{
+    tk.write(window, timer, Prop::Interval, 0);
+}
+
+void register_player_window_handlers(ui::HandlerRegistry& handlers, ui::Toolkit& tk)
+{
+    handlers.add("close_player", [&tk] { tk.destroy_window(ui::kPlayerWindow); });
+    handlers.add("scroll_notice_line",
+                 [&tk] { scroll_marquee(tk, ui::kPlayerWindow, kNoticeLine, ui::kPlayerWindow); });
+    handlers.add("stop_notice_line", [&tk] { stop_marquee(tk, ui::kPlayerWindow, kNoticeTimer); });
+    // The line carries no link of its own: the empty one is handed over.
+    handlers.add("open_notice_line_link", [&tk] { tk.open_url(""); });
+}
+
+}  // namespace kelvaro::playback

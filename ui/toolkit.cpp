@@ -1,0 +1,36 @@
+#include "ui/toolkit.h"
+
+namespace kelvaro::ui {
+
+std::string_view prop_name(Prop p)
+{
+    switch (p) {
+    case Prop::Left: return "left";
+    case Prop::Top: return "top";
+    case Prop::Width: return "width";
+    case Prop::Height: return "height";
+    case Prop::Visible: return "visible";
+    case Prop::Interval: return "interval";
+    case Prop::Text: return "text";
+    case Prop::SelectedIndex: return "selected_index";
+    case Prop::Url: return "URL";
+    case Prop::MusicMode: return "music_mode";
+    }
+    return "?";
+}
+
+int Toolkit::read_int(const std::string& window, const std::string& control, Prop prop) const
+{
+    const Value v = read_property(window, control, prop);
+    if (const int* i = std::get_if<int>(&v)) return *i;
+    throw ToolkitError(window + "." + control + "." + std::string(prop_name(prop)) + " is not an integer");
+}
+
+std::string Toolkit::read_text(const std::string& window, const std::string& control, Prop prop) const
+{
+    const Value v = read_property(window, control, prop);
+    if (const auto* s = std::get_if<std::string>(&v)) return *s;
+    throw ToolkitError(window + "." + control + "." + std::string(prop_name(prop)) + " is not a text");
+}
+
+}  // namespace kelvaro::ui
