@@ -250,7 +250,9 @@ std::optional<std::uint64_t> midi_span(std::string_view file)
     for (std::uint32_t found = 0; found < *tracks;) {
         const std::string_view id = in.take(4);
         const auto length = in.big_endian(4);
-        if (id.size() != 4 || !length)
+        // FluidSynth takes lengths of 2 GiB and up as negative: the track
+        // reads as empty, or an unknown chunk sends it backwards.
+        if (id.size() != 4 || !length || (*length & 0x80000000u) != 0)
             return std::nullopt;
         if (std::any_of(id.begin(), id.end(), [](char c) { return (c & 0x80) != 0; }))
             return std::nullopt;

@@ -1,0 +1,356 @@
+// The Qt toolkit on a real X server: rendered windows, real pointer events from
+// the X server (xdotool), and real playback of local streams on 127.0.0.1.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QListWidget>
+#include <QProcess>
+#include <QScreen>
+#include <QTimer>
+#include <clocale>
+#include <set>
+
+#include "catalogue/channel_window.h"
+#include "peers.h"
+#include "playback/player_window.h"
+#include "startup/program.h"
+#include "startup/splash_window.h"
+#include "ui/names.h"
+#include "ui/qt/mpv_player.h"
+#include "ui/qt/qt_toolkit.h"
+
+namespace kelvaro::test {
+namespace {
+
+using ui::Prop;
+
+std::string list_name(int category) { return "树型框" + std::to_string(category); }
+
+template <typename Pred>
+bool wait_until(Pred pred, int timeout_ms)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!pred()) {
+        if (clock.elapsed() > timeout_ms) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return true;
+}
+
+void settle(int ms)
+{
+    wait_until([] { return false; }, ms);
+}
+
+// Real pointer events through the X server.
+void xdotool(const QStringList& args)
+{
+    QProcess p;
+    p.start("xdotool", args);
+    // Keep the GUI answering while xdotool waits for the pointer to arrive.
+    wait_until([&] { return p.state() == QProcess::NotRunning; }, 10000);
+    ASSERT_EQ(p.exitCode(), 0) << args.join(' ').toStdString();
+}
+
+void move_to(QPoint global) { xdotool({"mousemove", "--sync", QString::number(global.x()), QString::number(global.y())}); }
+
+void click_at(QPoint global)
+{
+    move_to(global);
+    xdotool({"click", "1"});
+    settle(150);
+}
+
+QPoint centre_of(QWidget* w) { return w->mapToGlobal(w->rect().center()); }
+
+// How many distinct colours the screen shows in a widget's area.
+int distinct_colours(QWidget* w)
+{
+    const QPoint g = w->mapToGlobal(QPoint(0, 0));
+    const QImage img = QGuiApplication::primaryScreen()->grabWindow(0, g.x(), g.y(), w->width(), w->height()).toImage();
+    std::set<QRgb> colours;
+    for (int y = 0; y < img.height(); y += 4)
+        for (int x = 0; x < img.width(); x += 4) colours.insert(img.pixel(x, y));
+    return static_cast<int>(colours.size());
+}
+
+// Measures the longest gap between two 10 ms ticks of the GUI thread.
+class Heartbeat {
+public:
+    Heartbeat()
+    {
+        timer_.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            worst_ = std::max(worst_, clock_.restart());
+        });
+        clock_.start();
+        timer_.start(10);
+    }
+    qint64 worst_gap_ms() const { return worst_; }
+
+private:
+    QTimer timer_;
+    QElapsedTimer clock_;
+    qint64 worst_ = 0;
+};
+
+class QtApp : public ::testing::Test {
+protected:
+    void start(ui::Settings settings = {})
+    {
+        program = std::make_unique<startup::Program>(std::move(settings));
+        tk = std::make_unique<ui::QtToolkit>(program->definitions(), program->handlers());
+        program->bind(*tk);
+    }
+    void TearDown() override
+    {
+        tk.reset();
+        program.reset();
+    }
+    QWidget* control(const char* window, const std::string& name) const
+    {
+        QWidget* w = tk->control_widget(window, name);
+        EXPECT_NE(w, nullptr) << window << "." << name;
+        return w;
+    }
+    ui::MpvPlayer* player() const { return tk->player(ui::kPlayerWindow, playback::kPlayerControl); }
+    // The control under a point of a window's client area, as the pointer finds it.
+    QWidget* widget_at(const char* window, int x, int y) const
+    {
+        const QPoint origin(tk->read_int(window, ui::kTheWindow, Prop::Left), tk->read_int(window, ui::kTheWindow, Prop::Top));
+        return QApplication::widgetAt(origin + QPoint(x, y));
+    }
+    static bool is_or_holds(QWidget* outer, QWidget* inner) { return outer && inner && (outer == inner || outer->isAncestorOf(inner)); }
+    int visible_top_levels() const
+    {
+        int n = 0;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible()) ++n;
+        return n;
+    }
+
+    std::unique_ptr<startup::Program> program;
+    std::unique_ptr<ui::QtToolkit> tk;
+};
+
+TEST_F(QtApp, ChannelWindowIsRenderedAsDefined)
+{
+    start();
+    tk->load_window(ui::kChannelWindow);
+    ASSERT_TRUE(wait_until([&] { return tk->window_widget(ui::kChannelWindow)->isVisible(); }, 5000));
+    settle(300);
+    const ui::WindowDef& def = program->definitions().get(ui::kChannelWindow);
+    EXPECT_EQ(tk->read_int(ui::kChannelWindow, ui::kTheWindow, Prop::Width), 389);
+    EXPECT_EQ(tk->read_int(ui::kChannelWindow, ui::kTheWindow, Prop::Height), 880);
+    EXPECT_EQ(tk->window_widget(ui::kChannelWindow)->windowTitle().toStdString(), def.title);
+
+    const QPoint origin(tk->read_int(ui::kChannelWindow, ui::kTheWindow, Prop::Left),
+                        tk->read_int(ui::kChannelWindow, ui::kTheWindow, Prop::Top));
+    for (const ui::ControlDef& c : def.controls) {
+        if (c.kind == ui::ControlKind::Timer) continue;
+        QWidget* w = control(ui::kChannelWindow, c.name);
+        ASSERT_NE(w, nullptr);
+        EXPECT_EQ(w->mapToGlobal(QPoint(0, 0)), origin + QPoint(c.rect.left, c.rect.top)) << c.name;
+        EXPECT_EQ(w->size(), QSize(c.rect.width, c.rect.height)) << c.name;
+        EXPECT_EQ(w->isVisible(), c.visible) << c.name;
+    }
+    // While no list is shown the pointer finds no list in the list area.
+    EXPECT_EQ(qobject_cast<QListWidget*>(widget_at(ui::kChannelWindow, 200, 300)), nullptr);
+    EXPECT_EQ(qobject_cast<QListWidget*>(widget_at(ui::kChannelWindow, 200, 300)->parentWidget()), nullptr);
+
+    // With every list shown, the pointer finds 树型框28 uppermost, also at the corners.
+    for (int k = 1; k <= 28; ++k) tk->write(ui::kChannelWindow, list_name(k), Prop::Visible, 1);
+    settle(100);
+    for (auto [x, y] : {std::pair{121, 41}, std::pair{366, 606}, std::pair{200, 300}})
+        EXPECT_TRUE(is_or_holds(control(ui::kChannelWindow, "树型框28"), widget_at(ui::kChannelWindow, x, y))) << x << "," << y;
+    tk->write(ui::kChannelWindow, list_name(28), Prop::Visible, 0);
+    settle(50);
+    EXPECT_TRUE(is_or_holds(control(ui::kChannelWindow, "树型框27"), widget_at(ui::kChannelWindow, 200, 300)));
+}
+
+TEST_F(QtApp, PlayerWindowStripStacking)
+{
+    start();
+    tk->load_window(ui::kPlayerWindow);
+    ASSERT_TRUE(wait_until([&] { return tk->window_widget(ui::kPlayerWindow)->isVisible(); }, 5000));
+    settle(300);
+    EXPECT_TRUE(tk->window_widget(ui::kPlayerWindow)->windowFlags() & Qt::FramelessWindowHint);
+    EXPECT_EQ(tk->read_int(ui::kPlayerWindow, ui::kTheWindow, Prop::Width), 1140);
+    EXPECT_EQ(tk->read_int(ui::kPlayerWindow, ui::kTheWindow, Prop::Height), 704);
+    EXPECT_EQ(control(ui::kPlayerWindow, playback::kPlayerControl)->geometry(), QRect(0, 0, 1140, 680));
+
+    tk->write(ui::kPlayerWindow, playback::kNoticeTimer, Prop::Interval, 0);  // hold the line still
+    tk->write(ui::kPlayerWindow, playback::kNoticeLine, Prop::Left, 0);
+    settle(50);
+    // The line lies beneath the strip's controls and shows through the transparent label.
+    struct Case {
+        int x, y;
+        const char* control;
+    };
+    for (const Case& c : {Case{500, 690, "标签1"}, Case{980, 690, "标签2"}, Case{1030, 690, "图片框1"},
+                          Case{1100, 690, "超级按钮1"}, Case{500, 300, "播放器1"}})
+        EXPECT_TRUE(is_or_holds(control(ui::kPlayerWindow, c.control), widget_at(ui::kPlayerWindow, c.x, c.y)))
+            << c.control;
+}
+
+TEST_F(QtApp, NoticeLineScrollsAndStopsUnderTheRealPointer)
+{
+    start();
+    tk->load_window(ui::kPlayerWindow);
+    ASSERT_TRUE(wait_until([&] { return tk->window_widget(ui::kPlayerWindow)->isVisible(); }, 5000));
+    move_to(QPoint(5, 5));
+    const int before = tk->read_int(ui::kPlayerWindow, playback::kNoticeLine, Prop::Left);
+    settle(300);
+    const int after = tk->read_int(ui::kPlayerWindow, playback::kNoticeLine, Prop::Left);
+    EXPECT_LT(after, before);
+    // Over the exit button the line goes on; over the line itself (through the
+    // transparent label) it stops for good.
+    move_to(centre_of(control(ui::kPlayerWindow, "超级按钮1")));
+    settle(100);
+    EXPECT_EQ(tk->read_int(ui::kPlayerWindow, playback::kNoticeTimer, Prop::Interval), 10);
+    move_to(QPoint(tk->read_int(ui::kPlayerWindow, ui::kTheWindow, Prop::Left) + 600,
+                   tk->read_int(ui::kPlayerWindow, ui::kTheWindow, Prop::Top) + 692));
+    settle(100);
+    EXPECT_EQ(tk->read_int(ui::kPlayerWindow, playback::kNoticeTimer, Prop::Interval), 0);
+    const int stopped = tk->read_int(ui::kPlayerWindow, playback::kNoticeLine, Prop::Left);
+    settle(300);
+    EXPECT_EQ(tk->read_int(ui::kPlayerWindow, playback::kNoticeLine, Prop::Left), stopped);
+}
+
+TEST_F(QtApp, RealClicksChooseAndPlayALocalStream)
+{
+    HttpServer http(test_stream_folder());
+    ui::Settings s;
+    s.stream_overrides[{1, 0}] = http.url(kTestStreamName);
+    start(s);
+    tk->load_window(ui::kChannelWindow);
+    ASSERT_TRUE(wait_until([&] { return tk->window_widget(ui::kChannelWindow)->isVisible(); }, 5000));
+    settle(300);
+
+    click_at(centre_of(control(ui::kChannelWindow, "超级按钮1")));
+    auto* list = qobject_cast<QListWidget*>(control(ui::kChannelWindow, "树型框1"));
+    ASSERT_TRUE(list && list->isVisible());
+    click_at(list->viewport()->mapToGlobal(list->visualItemRect(list->item(0)).center()));
+
+    ASSERT_TRUE(wait_until([&] { return tk->window_exists(ui::kPlayerWindow); }, 3000));
+    EXPECT_EQ(tk->read_text(ui::kPlayerWindow, playback::kPlayerControl, Prop::Url), http.url(kTestStreamName));
+    EXPECT_EQ(tk->read_text(ui::kChannelWindow, catalogue::kNowPlayingField, Prop::Text), "CCTV-1");
+    ASSERT_TRUE(wait_until([&] { return player()->time_pos() > 1.5; }, 20000)) << player()->last_error();
+    EXPECT_TRUE(player()->playing_started());
+    EXPECT_GT(distinct_colours(player()), 20);
+
+    // The exit button, pressed for real, ends the playback with the window.
+    Heartbeat beat;
+    click_at(centre_of(control(ui::kPlayerWindow, "超级按钮1")));
+    EXPECT_FALSE(tk->window_exists(ui::kPlayerWindow));
+    settle(300);
+    EXPECT_LT(beat.worst_gap_ms(), 100);
+    EXPECT_EQ(tk->read_text(ui::kChannelWindow, catalogue::kNowPlayingField, Prop::Text), "CCTV-1");
+}
+
+TEST_F(QtApp, LastCategoryThroughTheRenderedList)
+{
+    HttpServer http(test_stream_folder());
+    ui::Settings s;
+    s.stream_overrides[{28, 110}] = " " + http.url(kTestStreamName) + " ";  // blanks around it reach the player
+    start(s);
+    tk->load_window(ui::kChannelWindow);
+    ASSERT_TRUE(wait_until([&] { return tk->window_widget(ui::kChannelWindow)->isVisible(); }, 5000));
+    settle(300);
+    click_at(centre_of(control(ui::kChannelWindow, "超级按钮27")));  // category 28's button
+    auto* list = qobject_cast<QListWidget*>(control(ui::kChannelWindow, "树型框28"));
+    ASSERT_TRUE(list && list->isVisible());
+    ASSERT_EQ(list->count(), 111);
+    list->scrollToItem(list->item(110));
+    settle(100);
+    click_at(list->viewport()->mapToGlobal(list->visualItemRect(list->item(110)).center()));
+    ASSERT_TRUE(wait_until([&] { return tk->window_exists(ui::kPlayerWindow); }, 3000));
+    EXPECT_EQ(tk->read_text(ui::kPlayerWindow, playback::kPlayerControl, Prop::Url), " " + http.url(kTestStreamName) + " ");
+    EXPECT_EQ(tk->read_text(ui::kChannelWindow, catalogue::kNowPlayingField, Prop::Text), "俄罗斯Smile of a child");
+    EXPECT_TRUE(wait_until([&] { return player()->time_pos() > 1.0; }, 20000)) << player()->last_error();
+}
+
+TEST_F(QtApp, FailingAddressesShowNoDialogAndKeepTheWindowAnswering)
+{
+    HttpServer http(test_stream_folder());
+    SilentServer silent;
+    const std::string closed = std::to_string(closed_port());
+    start();
+    tk->load_window(ui::kPlayerWindow);
+    ASSERT_TRUE(wait_until([&] { return tk->window_widget(ui::kPlayerWindow)->isVisible(); }, 5000));
+    const int windows_before = visible_top_levels();
+
+    const std::vector<std::string> addresses = {
+        "http://127.0.0.1:" + closed + "/none.ts",
+        "rtsp://127.0.0.1:" + std::to_string(silent.port()) + "/live",
+        "ms://127.0.0.1:" + closed + "/live",
+        "mms://127.0.0.1:" + closed + "/live",
+    };
+    for (const std::string& address : addresses) {
+        SCOPED_TRACE(address);
+        Heartbeat beat;
+        bool gave_up = false;
+        auto conn = QObject::connect(player(), &ui::MpvPlayer::failed, [&] { gave_up = true; });
+        tk->write(ui::kPlayerWindow, playback::kPlayerControl, Prop::Url, address);
+        EXPECT_TRUE(wait_until([&] { return gave_up; }, 30000));
+        QObject::disconnect(conn);
+        EXPECT_LT(beat.worst_gap_ms(), 100);
+        EXPECT_EQ(visible_top_levels(), windows_before);
+        EXPECT_TRUE(tk->window_exists(ui::kPlayerWindow));
+    }
+
+    // A hanging address is replaced at once by the next one.
+    tk->write(ui::kPlayerWindow, playback::kPlayerControl, Prop::Url,
+              "rtsp://127.0.0.1:" + std::to_string(silent.port()) + "/again");
+    settle(200);
+    tk->write(ui::kPlayerWindow, playback::kPlayerControl, Prop::Url, http.url(kTestStreamName));
+    EXPECT_TRUE(wait_until([&] { return player()->time_pos() > 1.0; }, 8000)) << player()->last_error();
+}
+
+TEST_F(QtApp, SplashWindowIsFramelessAndHidesItsEnterButton)
+{
+    start();
+    tk->load_window(ui::kSplashWindow);
+    QWidget* w = tk->window_widget(ui::kSplashWindow);
+    ASSERT_TRUE(wait_until([&] { return w->isVisible(); }, 5000));
+    settle(300);
+    EXPECT_TRUE(w->windowFlags() & Qt::FramelessWindowHint);
+    EXPECT_EQ(w->size(), QSize(380, 640));
+    EXPECT_FALSE(control(ui::kSplashWindow, startup::kEnterButton)->isVisible());
+    EXPECT_TRUE(control(ui::kSplashWindow, startup::kLoadingLine)->isVisible());
+    EXPECT_GT(distinct_colours(w), 50);  // the background picture
+    tk->destroy_window(ui::kSplashWindow);
+}
+
+TEST(Assets, SizesAndFormats)
+{
+    struct Case {
+        const char* name;
+        QSize size;
+    };
+    for (const Case& c : {Case{"channel_background.jpg", {389, 880}}, Case{"splash_background.jpg", {380, 640}},
+                          Case{"notice_background.jpg", {595, 357}}, Case{"icon.png", {1603, 1603}},
+                          Case{"pointer_arrow.png", {32, 32}}, Case{"pointer_move.png", {32, 32}},
+                          Case{"pointer_ibeam.png", {32, 32}}}) {
+        const QImage img(QStringLiteral(":/assets/") + c.name);
+        EXPECT_EQ(img.size(), c.size) << c.name;
+        if (QString(c.name).startsWith("pointer")) {
+            EXPECT_TRUE(img.hasAlphaChannel()) << c.name;
+        }
+    }
+    EXPECT_EQ(QImage(":/assets/icon.png").format(), QImage::Format_Indexed8);
+}
+
+}  // namespace
+}  // namespace kelvaro::test
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    std::setlocale(LC_NUMERIC, "C");
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
