@@ -13,7 +13,7 @@ cd "$(dirname "$0")/.."
 
 if [ -z "${KELVARO_BENCH_ON_XVFB:-}" ]; then
   export KELVARO_BENCH_ON_XVFB=1
-  exec ./scripts/with-xvfb.sh "$0" "$@"
+  exec ./scripts/with-xvfb.sh bench/run-benchmarks.sh "$@"
 fi
 
 export LC_NUMERIC=C

@@ -124,6 +124,18 @@ TEST_F(PlayerWindow, AddressIsEmptyUntilWrittenAndKeptExactly)
     EXPECT_EQ(app.tk.read_text(ui::kPlayerWindow, playback::kPlayerControl, Prop::Url), "  ms://127.0.0.1/a b ");
 }
 
+TEST(WindowLifetime, ChildWindowsGoWithTheirParent)
+{
+    HeadlessApp app;
+    app.tk.load_window(ui::kSplashWindow);
+    app.tk.load_window(ui::kPlayerWindow, std::string(ui::kSplashWindow));
+    app.tk.load_window(ui::kChannelWindow);
+    app.tk.destroy_window(ui::kSplashWindow);
+    EXPECT_FALSE(app.tk.window_exists(ui::kPlayerWindow));
+    EXPECT_TRUE(app.tk.window_exists(ui::kChannelWindow));
+    app.tk.destroy_window(ui::kSplashWindow);  // no longer open: nothing happens
+}
+
 TEST(WindowTimers, IntervalsBelowTenMillisecondsTickEveryTen)
 {
     struct Case {

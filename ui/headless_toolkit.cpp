@@ -47,6 +47,7 @@ void HeadlessToolkit::load_window(const std::string& window, const std::optional
     w.def = &def;
     w.rect = def.rect;
     w.modal = modal;
+    w.parent = parent.value_or("");
     w.z = ++next_z_;
     w.generation = ++next_generation_;
     for (const ControlDef& c : def.controls) {
@@ -82,9 +83,14 @@ void HeadlessToolkit::load_window(const std::string& window, const std::optional
 
 void HeadlessToolkit::destroy_window(const std::string& window)
 {
+    if (!windows_.erase(window)) return;
     log("destroy " + window);
-    windows_.erase(window);
     if (focus_ == window) focus_.clear();
+    // Windows loaded with this one as their parent go with it.
+    std::vector<std::string> children;
+    for (const auto& [name, w] : windows_)
+        if (w.parent == window) children.push_back(name);
+    for (const auto& child : children) destroy_window(child);
 }
 
 bool HeadlessToolkit::window_exists(const std::string& window) const { return windows_.count(window) != 0; }
@@ -135,6 +141,7 @@ Value HeadlessToolkit::read_property(const std::string& window, const std::strin
     const ControlState* c = find_control(w, control);
     if (!c) throw ToolkitError("no control " + window + "." + control);
     const ControlKind kind = c->def->kind;
+    if (kind == ControlKind::Timer && prop != Prop::Interval) throw ToolkitError("no property " + where);
     switch (prop) {
     case Prop::Left: return c->rect.left;
     case Prop::Top: return c->rect.top;

@@ -103,6 +103,7 @@ private:
         Rect rect;
         bool visible = true;
         bool modal = false;
+        std::string parent;  // destroyed with its parent
         int music_mode = 0;
         std::uint64_t z = 0;  // larger: nearer the front
         std::uint64_t generation = 0;

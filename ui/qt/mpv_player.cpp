@@ -106,10 +106,11 @@ void MpvPlayer::create_handle()
     if (QGuiApplication::platformName() == QLatin1String("xcb")) {
         auto wid = static_cast<std::int64_t>(surface_->winId());
         mpv_set_option(h, "wid", MPV_FORMAT_INT64, &wid);
-        mpv_set_option_string(h, "vo", "gpu,x11");
-        // Only X11 contexts can draw into `wid`. Probing the others (Vulkan
-        // above all) left later players of the same process unable to start.
-        mpv_set_option_string(h, "gpu-context", "x11egl");
+        // The plain X11 output: it draws into `wid` on every X server, costs
+        // little CPU where only a software OpenGL exists (the gpu output there
+        // took several times as much), and leaves later players of the same
+        // process free to start, which probing the gpu contexts did not.
+        mpv_set_option_string(h, "vo", "x11");
     } else {
         mpv_set_option_string(h, "vo", "null");
     }

@@ -7,7 +7,6 @@
 // outermost handler has returned.
 #pragma once
 
-#include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>
@@ -25,7 +24,6 @@ class QWidget;
 
 namespace kelvaro::ui {
 
-class MidiMusic;
 class MpvPlayer;
 
 class QtToolkit final : public Toolkit {
