@@ -17,43 +17,35 @@ constexpr Color kBlack{0x000000};
 constexpr Color kRed{0xFF0000};
 constexpr ui::Rect kListArea{120, 40, 248, 568};
 
-ControlDef arrow(ControlDef c)
+// Every control of the window shows the arrow pointer.
+ControlDef control(const std::string& name, ControlKind kind, ui::Rect rect)
 {
-    c.pointer = ui::Pointer::Arrow;
-    return c;
+    return ui::control_def(name, kind, rect, ui::Pointer::Arrow);
 }
 
 ControlDef category_button(const ChannelCategory& c)
 {
-    ControlDef b;
-    b.name = c.button;
-    b.kind = ControlKind::PushButton;
-    b.rect = {8, category_button_top(c.number), 96, 24};
+    ControlDef b = control(c.button, ControlKind::PushButton, {8, category_button_top(c.number), 96, 24});
     b.text = c.caption;
     b.text_color = kYellow;
     b.back_color = Color{0x800000};
     b.on_click = c.show_handler;
-    return arrow(b);
+    return b;
 }
 
 ControlDef empty_label(const char* name, ui::Rect rect)
 {
-    ControlDef l;
-    l.name = name;
-    l.kind = ControlKind::Label;
-    l.rect = rect;
+    ControlDef l = control(name, ControlKind::Label, rect);
     l.text_color = kRed;
     l.back_color = kBlack;
-    return arrow(l);
+    return l;
 }
 
 ControlDef idle_timer(const char* name, int interval)
 {
-    ControlDef t;
-    t.name = name;
-    t.kind = ControlKind::Timer;
+    ControlDef t = control(name, ControlKind::Timer, {});
     t.interval = interval;
-    return arrow(t);
+    return t;
 }
 
 }  // namespace
@@ -80,50 +72,38 @@ ui::WindowDef channel_window_definition(const ChannelCatalogue& catalogue, const
         {"查看信息", "作者信息", "show_author_info"},
     };
 
-    ControlDef feedback;
-    feedback.name = "超级按钮29";
-    feedback.kind = ControlKind::PushButton;
-    feedback.rect = {268, 803, 112, 24};
+    ControlDef feedback = control("超级按钮29", ControlKind::PushButton, {268, 803, 112, 24});
     feedback.text = "点开留言箱→";
     feedback.text_color = kRed;
     feedback.back_color = Color{0x392143};
     feedback.on_click = "open_feedback";
-    w.controls.push_back(arrow(feedback));
+    w.controls.push_back(feedback);
 
     // The lists share one rectangle; the one of category 28 lies uppermost.
     for (int k = ChannelCatalogue::category_count; k >= 1; --k) {
         const ChannelCategory& c = catalogue.category(k);
-        ControlDef list;
-        list.name = c.list;
-        list.kind = ControlKind::List;
-        list.rect = kListArea;
+        ControlDef list = control(c.list, ControlKind::List, kListArea);
         list.visible = false;
         for (const auto& e : c.entries) list.items.push_back(e.list_label);
         list.text_color = kYellow;
         list.back_color = kBlack;
         list.on_item_chosen = c.play_handler;
-        w.controls.push_back(arrow(list));
+        w.controls.push_back(list);
     }
 
     for (int k = 12; k <= 28; ++k) w.controls.push_back(category_button(catalogue.category(k)));
     for (int k = 1; k <= 11; ++k) w.controls.push_back(category_button(catalogue.category(k)));
 
-    ControlDef field;
-    field.name = kNowPlayingField;
-    field.kind = ControlKind::EditBox;
-    field.rect = {240, 9, 128, 24};
+    ControlDef field = control(kNowPlayingField, ControlKind::EditBox, {240, 9, 128, 24});
     field.text_color = kYellow;
     field.back_color = kBlack;
-    w.controls.push_back(arrow(field));
+    w.controls.push_back(field);
 
-    ControlDef caption;
-    caption.name = "透明标签1";
-    caption.kind = ControlKind::TransparentLabel;
-    caption.rect = {120, 8, 120, 24};
+    ControlDef caption = control("透明标签1", ControlKind::TransparentLabel, {120, 8, 120, 24});
     caption.text = "正在播放的节目：";
     caption.text_color = kYellow;
     caption.font = ui::Font{"", 16, 400, false, "GB2312"};
-    w.controls.push_back(arrow(caption));
+    w.controls.push_back(caption);
 
     w.controls.push_back(empty_label("标签3", {227, 832, 157, 16}));
     w.controls.push_back(empty_label("标签2", {70, 832, 158, 16}));

@@ -16,16 +16,6 @@ namespace {
 
 constexpr double kTolerance = 0.0000001;
 
-ControlDef control(const char* name, ControlKind kind, ui::Rect rect, Pointer pointer)
-{
-    ControlDef c;
-    c.name = name;
-    c.kind = kind;
-    c.rect = rect;
-    c.pointer = pointer;
-    return c;
-}
-
 }  // namespace
 
 ui::WindowDef player_window_definition()
@@ -37,35 +27,35 @@ ui::WindowDef player_window_definition()
     w.background = Color{0x000000};
     w.pointer = Pointer::Arrow;
 
-    ControlDef exit = control("超级按钮1", ControlKind::PushButton, {1051, 680, 88, 24}, Pointer::Arrow);
+    ControlDef exit = ui::control_def("超级按钮1", ControlKind::PushButton, {1051, 680, 88, 24}, Pointer::Arrow);
     exit.text = "退出播放器";
     exit.text_color = Color{0xFFFFFF};
     exit.back_color = Color{0x000000};
     exit.on_click = "close_player";
     w.controls.push_back(exit);
 
-    ControlDef handle = control("图片框1", ControlKind::PictureBox, {1024, 680, 27, 24}, Pointer::Move);
+    ControlDef handle = ui::control_def("图片框1", ControlKind::PictureBox, {1024, 680, 27, 24}, Pointer::Move);
     handle.back_color = Color{0x000000};
     handle.picture = "pointer_move.png";
     w.controls.push_back(handle);
 
     // Draws nothing and lets the pointer through to the notice line beneath it.
-    ControlDef glass = control("透明标签1", ControlKind::TransparentLabel, {0, 680, 984, 24}, Pointer::Arrow);
+    ControlDef glass = ui::control_def("透明标签1", ControlKind::TransparentLabel, {0, 680, 984, 24}, Pointer::Arrow);
     glass.pointer_transparent = true;
     w.controls.push_back(glass);
 
-    ControlDef move = control("标签2", ControlKind::Label, {977, 680, 52, 24}, Pointer::Move);
+    ControlDef move = ui::control_def("标签2", ControlKind::Label, {977, 680, 52, 24}, Pointer::Move);
     move.text = "移动框";
     move.text_color = Color{0xFF0000};
     move.back_color = Color{0x000000};
     w.controls.push_back(move);
 
-    ControlDef timer = control(kNoticeTimer, ControlKind::Timer, {}, Pointer::System);
+    ControlDef timer = ui::control_def(kNoticeTimer, ControlKind::Timer, {}, Pointer::System);
     timer.interval = kMarqueeInterval;
     timer.on_tick = "scroll_notice_line";
     w.controls.push_back(timer);
 
-    ControlDef line = control(kNoticeLine, ControlKind::Label, {-656, 680, 1464, 24}, Pointer::System);
+    ControlDef line = ui::control_def(kNoticeLine, ControlKind::Label, {-656, 680, 1464, 24}, Pointer::System);
     line.text =
         "Kelvaro致广大用户：本软件可收录电视节目多达650个；并与电视同步播放；软件永久免费观看，采用流媒体形式播放，"
         "播放效果依据个人的网络速度而定。欢迎大家收看，同时可通过留言箱留下您的宝贵意见。另多处广告位招租，"
@@ -76,7 +66,7 @@ ui::WindowDef player_window_definition()
     line.on_left_press = "open_notice_line_link";
     w.controls.push_back(line);
 
-    w.controls.push_back(control(kPlayerControl, ControlKind::Player, {0, 0, 1140, 680}, Pointer::Arrow));
+    w.controls.push_back(ui::control_def(kPlayerControl, ControlKind::Player, {0, 0, 1140, 680}, Pointer::Arrow));
     return w;
 }
 

@@ -19,23 +19,17 @@ constexpr const char* kTitleFace = "时尚中黑简体";
 
 ControlDef line(const char* name, ui::Rect rect, const char* text, Color colour, ui::Font font, Pointer pointer)
 {
-    ControlDef c;
-    c.name = name;
-    c.kind = ControlKind::TransparentLabel;
-    c.rect = rect;
+    ControlDef c = ui::control_def(name, ControlKind::TransparentLabel, rect, pointer);
     c.text = text;
     c.text_color = colour;
     c.align = Align::Centre;
     c.font = std::move(font);
-    c.pointer = pointer;
     return c;
 }
 
 ControlDef timer(const char* name, int interval, const char* on_tick)
 {
-    ControlDef t;
-    t.name = name;
-    t.kind = ControlKind::Timer;
+    ControlDef t = ui::control_def(name, ControlKind::Timer, {});
     t.interval = interval;
     t.on_tick = on_tick;
     return t;
@@ -56,15 +50,11 @@ ui::WindowDef splash_window_definition()
     w.pointer = Pointer::Arrow;
     w.on_created = "prepare_notice_popup";
 
-    ControlDef enter;
-    enter.name = kEnterButton;
-    enter.kind = ControlKind::PushButton;
-    enter.rect = {128, 528, 128, 24};
+    ControlDef enter = ui::control_def(kEnterButton, ControlKind::PushButton, {128, 528, 128, 24}, Pointer::Arrow);
     enter.visible = false;
     enter.text = "进入网络电视中心";
     enter.text_color = Color{0x000000};
     enter.back_color = Color{0xD8D800};
-    enter.pointer = Pointer::Arrow;
     enter.on_click = "enter_channel_centre";
     w.controls.push_back(enter);
 

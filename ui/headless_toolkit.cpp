@@ -13,18 +13,6 @@ std::string value_text(const Value& v)
     return std::get<std::string>(v);
 }
 
-int as_int(const Value& v, const std::string& where)
-{
-    if (const int* i = std::get_if<int>(&v)) return *i;
-    throw ToolkitError(where + " takes an integer");
-}
-
-const std::string& as_text(const Value& v, const std::string& where)
-{
-    if (const auto* s = std::get_if<std::string>(&v)) return *s;
-    throw ToolkitError(where + " takes a text");
-}
-
 }  // namespace
 
 HeadlessToolkit::HeadlessToolkit(const Definitions& defs, const HandlerRegistry& handlers)

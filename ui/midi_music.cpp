@@ -408,9 +408,6 @@ bool MidiMusic::play(const std::string& midi, bool loop)
         return false;
     }
 
-    // The player exists before the driver starts pulling audio, so the synth
-    // is never changed under the audio thread in ways it can't take; it only
-    // starts once the soundfont is in.
     m.player = new_fluid_player(m.synth);
     if (!m.player || fluid_player_add_mem(m.player, midi.data(), midi.size()) != FLUID_OK ||
         fluid_player_set_loop(m.player, loop ? -1 : 1) != FLUID_OK) {
@@ -418,8 +415,14 @@ bool MidiMusic::play(const std::string& midi, bool loop)
         return false;
     }
 
-    // Opening the output comes before loading the soundfont, so a machine
-    // without sound gives up at once.
+    // The soundfont goes in before the output opens: a synth that renders
+    // before its first soundfont is loaded hands the device stale memory
+    // (noise) rather than silence.
+    if (fluid_synth_sfload(m.synth, soundfont.c_str(), 1) == FLUID_FAILED) {
+        m.release();
+        return false;
+    }
+
     std::string tried;
     m.driver = open_output(m.settings, m.synth, tried);
     if (!m.driver) {
@@ -432,8 +435,7 @@ bool MidiMusic::play(const std::string& midi, bool loop)
         return false;
     }
 
-    if (fluid_synth_sfload(m.synth, soundfont.c_str(), 1) == FLUID_FAILED ||
-        fluid_player_play(m.player) != FLUID_OK) {
+    if (fluid_player_play(m.player) != FLUID_OK) {
         m.release();
         return false;
     }

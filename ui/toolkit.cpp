@@ -19,18 +19,35 @@ std::string_view prop_name(Prop p)
     return "?";
 }
 
+int as_int(const Value& v, const std::string& where)
+{
+    if (const int* i = std::get_if<int>(&v)) return *i;
+    throw ToolkitError(where + " is an integer");
+}
+
+const std::string& as_text(const Value& v, const std::string& where)
+{
+    if (const auto* s = std::get_if<std::string>(&v)) return *s;
+    throw ToolkitError(where + " is a text");
+}
+
+namespace {
+
+std::string where(const std::string& window, const std::string& control, Prop prop)
+{
+    return window + "." + control + "." + std::string(prop_name(prop));
+}
+
+}  // namespace
+
 int Toolkit::read_int(const std::string& window, const std::string& control, Prop prop) const
 {
-    const Value v = read_property(window, control, prop);
-    if (const int* i = std::get_if<int>(&v)) return *i;
-    throw ToolkitError(window + "." + control + "." + std::string(prop_name(prop)) + " is not an integer");
+    return as_int(read_property(window, control, prop), where(window, control, prop));
 }
 
 std::string Toolkit::read_text(const std::string& window, const std::string& control, Prop prop) const
 {
-    const Value v = read_property(window, control, prop);
-    if (const auto* s = std::get_if<std::string>(&v)) return *s;
-    throw ToolkitError(window + "." + control + "." + std::string(prop_name(prop)) + " is not a text");
+    return as_text(read_property(window, control, prop), where(window, control, prop));
 }
 
 }  // namespace kelvaro::ui

@@ -36,6 +36,10 @@ public:
     using std::logic_error::logic_error;
 };
 
+// A property value of the expected type, or ToolkitError naming `where`.
+int as_int(const Value& v, const std::string& where);
+const std::string& as_text(const Value& v, const std::string& where);
+
 class Toolkit {
 public:
     virtual ~Toolkit() = default;

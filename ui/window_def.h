@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace kelvaro::ui {
@@ -77,6 +78,17 @@ struct ControlDef {
     std::string on_pointer_move;   // pointer moved over a label
     std::string on_left_press;     // left button pressed on a label
 };
+
+// A control with its name, kind, rectangle and pointer; the rest as defaulted.
+inline ControlDef control_def(std::string name, ControlKind kind, Rect rect, Pointer pointer = Pointer::System)
+{
+    ControlDef c;
+    c.name = std::move(name);
+    c.kind = kind;
+    c.rect = rect;
+    c.pointer = pointer;
+    return c;
+}
 
 struct MenuDef {
     std::string caption;

@@ -58,18 +58,6 @@ QIcon window_icon(const std::string& asset)
     return icon;
 }
 
-int as_int(const Value& v, const std::string& where)
-{
-    if (const int* i = std::get_if<int>(&v)) return *i;
-    throw ToolkitError(where + " takes an integer");
-}
-
-const std::string& as_text(const Value& v, const std::string& where)
-{
-    if (const auto* s = std::get_if<std::string>(&v)) return *s;
-    throw ToolkitError(where + " takes a text");
-}
-
 QFont control_font(const Font& f)
 {
     QFont font = QApplication::font();
@@ -304,6 +292,14 @@ void QtToolkit::load_window(const std::string& window, const std::optional<std::
         w->frame->show();
         w->frame->activateWindow();
     }
+    if (w->music) {
+        // The music starts once the window is on its way to the screen: the
+        // synthesizer and its soundfont take a while to set up. Without a
+        // sound device the window stays silent.
+        QTimer::singleShot(0, w->receiver.get(), [w] {
+            if (w->music_mode == 0 || w->music_mode == 1) w->music->play(w->midi, w->music_mode == 0);
+        });
+    }
     if (modal) {
         QEventLoop loop;
         w->modal_loop = &loop;
@@ -337,7 +333,6 @@ std::unique_ptr<QtToolkit::OpenWindow> QtToolkit::build_window(const WindowDef& 
     if (!def.music.empty()) {
         w->midi = read_asset(def.music);
         w->music = std::make_unique<MidiMusic>();
-        w->music->play(w->midi, true);  // without a sound device the window stays silent
     }
     return w;
 }
