@@ -141,6 +141,8 @@ protected:
 // The client area: the background colour under the background picture, which
 // is stretched to the area.
 class ClientArea : public QWidget {
+    Q_OBJECT
+
 public:
     ClientArea(QColor background, QPixmap picture, QWidget* parent)
         : QWidget(parent), background_(background), picture_(std::move(picture))
@@ -160,9 +162,18 @@ protected:
         QPainter painter(this);
         painter.fillRect(event->rect(), background_);
         if (!scaled_.isNull()) painter.drawPixmap(event->rect(), scaled_, event->rect());
+        if (!painted_) {
+            painted_ = true;
+            QTimer::singleShot(0, this, &ClientArea::firstPainted);
+        }
     }
 
+signals:
+    // The area has been drawn for the first time.
+    void firstPainted();
+
 private:
+    bool painted_ = false;
     QColor background_;
     QPixmap picture_;
     QPixmap scaled_;
@@ -293,10 +304,10 @@ void QtToolkit::load_window(const std::string& window, const std::optional<std::
         w->frame->activateWindow();
     }
     if (w->music) {
-        // The music starts once the window is on its way to the screen: the
-        // synthesizer and its soundfont take a while to set up. Without a
-        // sound device the window stays silent.
-        QTimer::singleShot(0, w->receiver.get(), [w] {
+        // The music starts once the window has been drawn: the synthesizer and
+        // its soundfont take a while to set up. Without a sound device the
+        // window stays silent.
+        QObject::connect(w->client, &ClientArea::firstPainted, w->receiver.get(), [w] {
             if (w->music_mode == 0 || w->music_mode == 1) w->music->play(w->midi, w->music_mode == 0);
         });
     }
