@@ -51,10 +51,13 @@ std::string read_asset(const std::string& name)
 // size the icon has, and a large picture alone would make megabytes of that.
 QIcon window_icon(const std::string& asset)
 {
-    const QPixmap picture(asset_path(asset));
-    QIcon icon;
-    for (const int size : {16, 24, 32, 48, 64, 128})
-        icon.addPixmap(picture.scaled(size, size, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    // The picture is large: scale it once to the largest size the desktop
+    // asks for, and the smaller sizes from that.
+    const QPixmap largest =
+        QPixmap(asset_path(asset)).scaled(128, 128, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    QIcon icon(largest);
+    for (const int size : {16, 24, 32, 48, 64})
+        icon.addPixmap(largest.scaled(size, size, Qt::KeepAspectRatio, Qt::SmoothTransformation));
     return icon;
 }
 
@@ -328,7 +331,11 @@ std::unique_ptr<QtToolkit::OpenWindow> QtToolkit::build_window(const WindowDef& 
     QWidget* owner = parent ? windows_.at(*parent)->frame : nullptr;
     w->frame = new WindowFrame(owner, window_flags(def, owner != nullptr));
     w->frame->setWindowTitle(qstr(def.title));
-    if (!def.icon.empty()) w->frame->setWindowIcon(window_icon(def.icon));
+    if (!def.icon.empty()) {
+        auto [it, added] = icons_.try_emplace(def.icon);
+        if (added) it->second = window_icon(def.icon);
+        w->frame->setWindowIcon(it->second);
+    }
     if (modal) w->frame->setWindowModality(Qt::ApplicationModal);
     w->frame->setCursor(cursor(def.pointer));
     if (def.closable)

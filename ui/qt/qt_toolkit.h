@@ -14,6 +14,7 @@
 #include <vector>
 
 #include <QCursor>
+#include <QIcon>
 #include <QPointer>
 
 #include "ui/handlers.h"
@@ -88,6 +89,7 @@ private:
     const Definitions& defs_;
     const HandlerRegistry& handlers_;
     std::map<Pointer, QCursor> cursors_;
+    std::map<std::string, QIcon> icons_;  // by asset, made once
     std::map<std::string, std::unique_ptr<OpenWindow>> windows_;
     // Destroyed windows whose widgets wait for their players to shut down.
     std::vector<QPointer<QWidget>> retiring_;
