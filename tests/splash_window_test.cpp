@@ -104,6 +104,40 @@ TEST(MessageLoop, EndsOnlyAfterTheHandlerThatDestroyedTheSplashHasReturned)
     EXPECT_EQ(tk.message_boxes().size(), 1u);
 }
 
+TEST(MessageLoop, ModalWindowHoldsItsLoaderAndBlocksTheOthers)
+{
+    ui::Definitions defs;
+    for (const char* name : {"Main", "Dialog"}) {
+        ui::WindowDef w;
+        w.name = name;
+        ui::ControlDef b = ui::control_def("b", ui::ControlKind::PushButton, {0, 0, 10, 10});
+        b.on_click = std::string(name) + "_clicked";
+        w.controls = {b};
+        defs.add(w);
+    }
+    std::vector<std::string> log;
+    ui::HandlerRegistry handlers;
+    ui::HeadlessToolkit tk(defs, handlers);
+    handlers.add("Main_clicked", [&] {
+        log.push_back("main clicked");
+        tk.load_window("Dialog", std::nullopt, true);
+        log.push_back("dialog gone");
+    });
+    handlers.add("Dialog_clicked", [&] { tk.destroy_window("Dialog"); });
+    tk.post([&] { tk.click("Main", "b"); });
+    tk.post([&] { log.push_back(tk.click("Main", "b") ? "main took a click" : "main blocked"); });
+    tk.post([&] { tk.click("Dialog", "b"); });
+    tk.post([&] { log.push_back(tk.click("Main", "b") ? "main answers" : "main still blocked"); });
+    tk.post([&] { tk.destroy_window("Dialog"); });
+    tk.post([&] { tk.destroy_window("Main"); });
+    tk.run("Main");
+    // The second click on Main opens the dialog again: its handler returns only
+    // after the dialog has been destroyed by the next event.
+    EXPECT_EQ(log, (std::vector<std::string>{"main clicked", "main blocked", "dialog gone", "main clicked", "dialog gone",
+                                             "main answers"}));
+    EXPECT_TRUE(tk.loop_ended());
+}
+
 TEST(SplashDefinition, Layout)
 {
     HeadlessApp app;

@@ -123,6 +123,19 @@ protected:
         const QPoint origin(tk->read_int(window, ui::kTheWindow, Prop::Left), tk->read_int(window, ui::kTheWindow, Prop::Top));
         return QApplication::widgetAt(origin + QPoint(x, y));
     }
+    // Every control of an open window lies on screen where its definition puts it.
+    void expect_rendered_as_defined(const char* window) const
+    {
+        const QPoint origin(tk->read_int(window, ui::kTheWindow, Prop::Left), tk->read_int(window, ui::kTheWindow, Prop::Top));
+        for (const ui::ControlDef& c : program->definitions().get(window).controls) {
+            if (c.kind == ui::ControlKind::Timer) continue;
+            QWidget* w = control(window, c.name);
+            ASSERT_NE(w, nullptr);
+            EXPECT_EQ(w->mapToGlobal(QPoint(0, 0)), origin + QPoint(c.rect.left, c.rect.top)) << c.name;
+            EXPECT_EQ(w->size(), QSize(c.rect.width, c.rect.height)) << c.name;
+            EXPECT_EQ(w->isVisible(), c.visible) << c.name;
+        }
+    }
     static bool is_or_holds(QWidget* outer, QWidget* inner) { return outer && inner && (outer == inner || outer->isAncestorOf(inner)); }
     int visible_top_levels() const
     {
@@ -147,16 +160,7 @@ TEST_F(QtApp, ChannelWindowIsRenderedAsDefined)
     EXPECT_EQ(tk->read_int(ui::kChannelWindow, ui::kTheWindow, Prop::Height), 880);
     EXPECT_EQ(tk->window_widget(ui::kChannelWindow)->windowTitle().toStdString(), def.title);
 
-    const QPoint origin(tk->read_int(ui::kChannelWindow, ui::kTheWindow, Prop::Left),
-                        tk->read_int(ui::kChannelWindow, ui::kTheWindow, Prop::Top));
-    for (const ui::ControlDef& c : def.controls) {
-        if (c.kind == ui::ControlKind::Timer) continue;
-        QWidget* w = control(ui::kChannelWindow, c.name);
-        ASSERT_NE(w, nullptr);
-        EXPECT_EQ(w->mapToGlobal(QPoint(0, 0)), origin + QPoint(c.rect.left, c.rect.top)) << c.name;
-        EXPECT_EQ(w->size(), QSize(c.rect.width, c.rect.height)) << c.name;
-        EXPECT_EQ(w->isVisible(), c.visible) << c.name;
-    }
+    expect_rendered_as_defined(ui::kChannelWindow);
     // While no list is shown the pointer finds no list in the list area.
     EXPECT_EQ(qobject_cast<QListWidget*>(widget_at(ui::kChannelWindow, 200, 300)), nullptr);
     EXPECT_EQ(qobject_cast<QListWidget*>(widget_at(ui::kChannelWindow, 200, 300)->parentWidget()), nullptr);
@@ -180,9 +184,11 @@ TEST_F(QtApp, PlayerWindowStripStacking)
     EXPECT_TRUE(tk->window_widget(ui::kPlayerWindow)->windowFlags() & Qt::FramelessWindowHint);
     EXPECT_EQ(tk->read_int(ui::kPlayerWindow, ui::kTheWindow, Prop::Width), 1140);
     EXPECT_EQ(tk->read_int(ui::kPlayerWindow, ui::kTheWindow, Prop::Height), 704);
-    EXPECT_EQ(control(ui::kPlayerWindow, playback::kPlayerControl)->geometry(), QRect(0, 0, 1140, 680));
+    // The line has scrolled since the window opened: hold it still at its stored place.
+    tk->write(ui::kPlayerWindow, playback::kNoticeTimer, Prop::Interval, 0);
+    tk->write(ui::kPlayerWindow, playback::kNoticeLine, Prop::Left, -656);
+    expect_rendered_as_defined(ui::kPlayerWindow);
 
-    tk->write(ui::kPlayerWindow, playback::kNoticeTimer, Prop::Interval, 0);  // hold the line still
     tk->write(ui::kPlayerWindow, playback::kNoticeLine, Prop::Left, 0);
     settle(50);
     // The line lies beneath the strip's controls and shows through the transparent label.
@@ -232,7 +238,7 @@ TEST_F(QtApp, RealClicksChooseAndPlayALocalStream)
 
     click_at(centre_of(control(ui::kChannelWindow, "超级按钮1")));
     auto* list = qobject_cast<QListWidget*>(control(ui::kChannelWindow, "树型框1"));
-    ASSERT_TRUE(list && list->isVisible());
+    ASSERT_TRUE(list && wait_until([&] { return list->isVisible(); }, 3000));
     click_at(list->viewport()->mapToGlobal(list->visualItemRect(list->item(0)).center()));
 
     ASSERT_TRUE(wait_until([&] { return tk->window_exists(ui::kPlayerWindow); }, 3000));
@@ -262,7 +268,7 @@ TEST_F(QtApp, LastCategoryThroughTheRenderedList)
     settle(300);
     click_at(centre_of(control(ui::kChannelWindow, "超级按钮27")));  // category 28's button
     auto* list = qobject_cast<QListWidget*>(control(ui::kChannelWindow, "树型框28"));
-    ASSERT_TRUE(list && list->isVisible());
+    ASSERT_TRUE(list && wait_until([&] { return list->isVisible(); }, 3000));
     ASSERT_EQ(list->count(), 111);
     list->scrollToItem(list->item(110));
     settle(100);
@@ -319,6 +325,7 @@ TEST_F(QtApp, SplashWindowIsFramelessAndHidesItsEnterButton)
     settle(300);
     EXPECT_TRUE(w->windowFlags() & Qt::FramelessWindowHint);
     EXPECT_EQ(w->size(), QSize(380, 640));
+    expect_rendered_as_defined(ui::kSplashWindow);
     EXPECT_FALSE(control(ui::kSplashWindow, startup::kEnterButton)->isVisible());
     EXPECT_TRUE(control(ui::kSplashWindow, startup::kLoadingLine)->isVisible());
     EXPECT_GT(distinct_colours(w), 50);  // the background picture
