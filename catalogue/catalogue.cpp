@@ -56,20 +56,10 @@ ChannelCatalogue::ChannelCatalogue(const std::map<std::pair<int, int>, std::stri
     }
 }
 
-int ChannelCatalogue::entry_count(int number) const { return category_entry_count(number); }
-
 int category_entry_count(int number)
 {
     if (number < 1 || number > ChannelCatalogue::category_count) return 0;
     return static_cast<int>(data::categories[static_cast<size_t>(number - 1)].entries.size());
-}
-
-std::vector<SchemeCount> builtin_schemes(int category)
-{
-    std::vector<SchemeCount> out;
-    for (const auto& s : data::categories.at(static_cast<size_t>(category - 1)).schemes)
-        if (s.count > 0) out.push_back({s.scheme, s.count});
-    return out;
 }
 
 }  // namespace kelvaro::catalogue

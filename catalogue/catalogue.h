@@ -5,7 +5,6 @@
 
 #include <map>
 #include <string>
-#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -29,12 +28,6 @@ struct ChannelCategory {
     std::vector<ChannelEntry> entries;  // in position order
 };
 
-// One scheme and how many of a category's built-in addresses use it.
-struct SchemeCount {
-    std::string_view scheme;
-    int count;
-};
-
 class ChannelCatalogue {
 public:
     // The built-in catalogue, with the given addresses in place of the built-in ones.
@@ -43,8 +36,6 @@ public:
     const std::vector<ChannelCategory>& categories() const { return categories_; }
     // number 1 to 28
     const ChannelCategory& category(int number) const { return categories_.at(static_cast<size_t>(number - 1)); }
-    // 0 for a number that is no category
-    int entry_count(int number) const;
 
     static constexpr int category_count = 28;
 
@@ -54,8 +45,5 @@ private:
 
 // The number of entries of a category; 0 for a number that is no category.
 int category_entry_count(int number);
-
-// The scheme counts of a category's built-in addresses, in the order assigned.
-std::vector<SchemeCount> builtin_schemes(int category);
 
 }  // namespace kelvaro::catalogue

@@ -82,7 +82,7 @@ TEST(Catalogue, CategoriesCountsPositionsAndSchemes)
         EXPECT_EQ(c.button, x.button);
         EXPECT_EQ(c.list, "树型框" + std::to_string(x.number));
         ASSERT_EQ(static_cast<int>(c.entries.size()), x.count);
-        EXPECT_EQ(cat.entry_count(x.number), x.count);
+        EXPECT_EQ(category_entry_count(x.number), x.count);
         std::map<std::string, int> schemes;
         for (int k = 0; k < x.count; ++k) {
             const ChannelEntry& e = c.entries[static_cast<size_t>(k)];
@@ -100,8 +100,8 @@ TEST(Catalogue, CategoriesCountsPositionsAndSchemes)
     }
     EXPECT_EQ(total, 622);
     EXPECT_EQ(all_schemes, (std::map<std::string, int>{{"mms", 461}, {"http", 98}, {"rtsp", 61}, {"ms", 2}}));
-    EXPECT_EQ(cat.entry_count(0), 0);
-    EXPECT_EQ(cat.entry_count(29), 0);
+    EXPECT_EQ(category_entry_count(0), 0);
+    EXPECT_EQ(category_entry_count(29), 0);
 }
 
 TEST(Catalogue, EightNowPlayingTextsDifferFromTheirLabels)
