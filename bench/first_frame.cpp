@@ -27,15 +27,17 @@
 #include <QPointer>
 #include <QTimer>
 
+#include "playback/player_window.h"
 #include "startup/program.h"
+#include "ui/names.h"
 #include "ui/qt/mpv_player.h"
 #include "ui/qt/qt_toolkit.h"
 #include "ui/settings.h"
 
 namespace {
 
-constexpr const char* kWindow = "PlayerWindow";
-constexpr const char* kPlayer = "播放器1";
+constexpr const char* kWindow = kelvaro::ui::kPlayerWindow;
+constexpr const char* kPlayer = kelvaro::playback::kPlayerControl;
 constexpr int kLoadTimeoutMs = 20000;
 constexpr int kShutdownTimeoutMs = 10000;
 

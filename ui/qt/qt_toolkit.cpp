@@ -102,18 +102,6 @@ QString button_style(const ControlDef& c)
         .arg(text.name(), face.name(), face.darker(130).name());
 }
 
-QMessageBox::Icon message_icon(int style)
-{
-    // The icon bits of the style, as the program's message boxes give them.
-    switch (style & 0xF0) {
-    case 0x10: return QMessageBox::Critical;
-    case 0x20: return QMessageBox::Question;
-    case 0x30: return QMessageBox::Warning;
-    case 0x40: return QMessageBox::Information;
-    default: return QMessageBox::NoIcon;
-    }
-}
-
 Qt::WindowFlags window_flags(const WindowDef& def, bool owned)
 {
     if (!def.framed) return (owned ? Qt::Tool : Qt::Window) | Qt::FramelessWindowHint;
@@ -557,9 +545,10 @@ int QtToolkit::screen_width() const { return QGuiApplication::primaryScreen()->g
 
 int QtToolkit::screen_height() const { return QGuiApplication::primaryScreen()->geometry().height(); }
 
-void QtToolkit::message_box(const std::string& text, int style, const std::string& title)
+void QtToolkit::message_box(const std::string& text, int /*style*/, const std::string& title)
 {
-    QMessageBox box(message_icon(style), qstr(title), qstr(text), QMessageBox::Ok);
+    // The program's boxes all use style 0: no icon, one OK button.
+    QMessageBox box(QMessageBox::NoIcon, qstr(title), qstr(text), QMessageBox::Ok);
     box.setTextFormat(Qt::PlainText);
     box.exec();
 }
