@@ -29,10 +29,11 @@
 
 #include "playback/player_window.h"
 #include "startup/program.h"
-#include "ui/names.h"
-#include "ui/qt/mpv_player.h"
+#include "ui/mail/curl_mail_client.h"
+#include "ui/toolkit/names.h"
+#include "ui/player/mpv_player.h"
 #include "ui/qt/qt_toolkit.h"
-#include "ui/settings.h"
+#include "ui/settings/settings.h"
 
 namespace {
 
@@ -143,13 +144,9 @@ int main(int argc, char* argv[])
         usage();
     }
 
-    kelvaro::startup::Program program{kelvaro::ui::Settings{}};
-    QtToolkit tk(program.definitions(), program.handlers());
-    try {
-        program.bind(tk);
-    } catch (const kelvaro::ui::ToolkitError& e) {
-        fail(e.what());
-    }
+    const kelvaro::startup::Program program(kelvaro::ui::Settings{}, std::make_unique<kelvaro::ui::CurlMailClient>(),
+                                            kelvaro::ui::make_qt_toolkit);
+    QtToolkit& tk = program.toolkit_as<QtToolkit>();
 
     if (play_seconds > 0) {
         const double ms = load_and_wait(tk, url);

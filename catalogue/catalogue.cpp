@@ -32,7 +32,7 @@ ChannelCatalogue::ChannelCatalogue(const std::map<std::pair<int, int>, std::stri
         c.number = raw.number;
         c.caption = raw.caption;
         c.button = raw.button;
-        c.list = "树型框" + std::to_string(raw.number);
+        c.list = list_control_name(raw.number);
         c.show_handler = "show_category_" + two_digits(raw.number);
         c.play_handler = "play_channel_" + two_digits(raw.number);
 
@@ -55,6 +55,8 @@ ChannelCatalogue::ChannelCatalogue(const std::map<std::pair<int, int>, std::stri
         categories_.push_back(std::move(c));
     }
 }
+
+std::string list_control_name(int number) { return "树型框" + std::to_string(number); }
 
 int category_entry_count(int number)
 {

@@ -43,6 +43,9 @@ private:
     std::vector<ChannelCategory> categories_;
 };
 
+// The name of category `number`'s list control on the channel window: 树型框<number>.
+std::string list_control_name(int number);
+
 // The number of entries of a category; 0 for a number that is no category.
 int category_entry_count(int number);
 

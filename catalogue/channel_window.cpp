@@ -1,7 +1,7 @@
 #include "catalogue/channel_window.h"
 
 #include "playback/player_window.h"
-#include "ui/names.h"
+#include "ui/toolkit/names.h"
 
 namespace kelvaro::catalogue {
 
@@ -72,7 +72,7 @@ ui::WindowDef channel_window_definition(const ChannelCatalogue& catalogue, const
         {"查看信息", "作者信息", "show_author_info"},
     };
 
-    ControlDef feedback = control("超级按钮29", ControlKind::PushButton, {268, 803, 112, 24});
+    ControlDef feedback = control(kFeedbackButton, ControlKind::PushButton, {268, 803, 112, 24});
     feedback.text = "点开留言箱→";
     feedback.text_color = kRed;
     feedback.back_color = Color{0x392143};
@@ -108,16 +108,16 @@ ui::WindowDef channel_window_definition(const ChannelCatalogue& catalogue, const
     w.controls.push_back(empty_label("标签3", {227, 832, 157, 16}));
     w.controls.push_back(empty_label("标签2", {70, 832, 158, 16}));
     w.controls.push_back(empty_label("标签1", {0, 832, 130, 16}));
-    w.controls.push_back(idle_timer("时钟2", 1000));
-    w.controls.push_back(idle_timer("时钟1", 500));
+    w.controls.push_back(idle_timer(kIdleTimer2, 1000));
+    w.controls.push_back(idle_timer(kIdleTimer1, 500));
     return w;
 }
 
 void show_category(ui::Toolkit& tk, int k)
 {
-    tk.write(ui::kChannelWindow, "树型框" + std::to_string(k), Prop::Visible, 1);
+    tk.write(ui::kChannelWindow, list_control_name(k), Prop::Visible, 1);
     for (int j = k + 1; j <= ChannelCatalogue::category_count; ++j)
-        tk.write(ui::kChannelWindow, "树型框" + std::to_string(j), Prop::Visible, 0);
+        tk.write(ui::kChannelWindow, list_control_name(j), Prop::Visible, 0);
 }
 
 void play_channel(ui::Toolkit& tk, const ChannelCategory& category)
@@ -133,16 +133,17 @@ void play_channel(ui::Toolkit& tk, const ChannelCategory& category)
     }
 }
 
-void register_channel_window_handlers(ui::HandlerRegistry& handlers, ui::Toolkit& tk,
+void register_channel_window_handlers(ui::HandlerRegistry& handlers, const ui::Services& services,
                                       const ChannelCatalogue& catalogue)
 {
+    ui::Toolkit& tk = services.tk;
     for (const ChannelCategory& c : catalogue.categories()) {
         handlers.add(c.show_handler, [&tk, k = c.number] { show_category(tk, k); });
         handlers.add(c.play_handler, [&tk, &c] { play_channel(tk, c); });
     }
     // The window's two timers carry no tick handlers; the first is set to the
     // interval it is defined with.
-    handlers.add("init_channel_window", [&tk] { tk.write(ui::kChannelWindow, "时钟1", Prop::Interval, 500); });
+    handlers.add("init_channel_window", [&tk] { tk.write(ui::kChannelWindow, kIdleTimer1, Prop::Interval, 500); });
 }
 
 }  // namespace kelvaro::catalogue

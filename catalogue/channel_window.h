@@ -4,13 +4,16 @@
 #pragma once
 
 #include "catalogue/catalogue.h"
-#include "ui/handlers.h"
-#include "ui/settings.h"
-#include "ui/toolkit.h"
+#include "ui/services.h"
+#include "ui/toolkit/handlers.h"
+#include "ui/toolkit/toolkit.h"
 
 namespace kelvaro::catalogue {
 
 inline constexpr const char* kNowPlayingField = "编辑框1";
+inline constexpr const char* kFeedbackButton = "超级按钮29";
+inline constexpr const char* kIdleTimer1 = "时钟1";
+inline constexpr const char* kIdleTimer2 = "时钟2";
 
 ui::WindowDef channel_window_definition(const ChannelCatalogue& catalogue, const ui::Settings& settings);
 
@@ -26,7 +29,7 @@ void show_category(ui::Toolkit& tk, int k);
 void play_channel(ui::Toolkit& tk, const ChannelCategory& category);
 
 // Registers show_category_NN, play_channel_NN and init_channel_window.
-void register_channel_window_handlers(ui::HandlerRegistry& handlers, ui::Toolkit& tk,
+void register_channel_window_handlers(ui::HandlerRegistry& handlers, const ui::Services& services,
                                       const ChannelCatalogue& catalogue);
 
 }  // namespace kelvaro::catalogue

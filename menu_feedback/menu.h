@@ -1,13 +1,18 @@
 // The channel window's menu and its feedback button.
 #pragma once
 
-#include "ui/handlers.h"
-#include "ui/settings.h"
-#include "ui/toolkit.h"
+#include <vector>
+
+#include "ui/services.h"
+#include "ui/toolkit/handlers.h"
+#include "ui/toolkit/window_def.h"
 
 namespace kelvaro::menu_feedback {
 
+// The windows the menu and the feedback button open.
+std::vector<ui::WindowDef> menu_window_definitions(const ui::Settings& settings);
+
 // Registers exit_program, show_update_notice, open_website, show_author_info and open_feedback.
-void register_menu_handlers(ui::HandlerRegistry& handlers, ui::Toolkit& tk, const ui::Settings& settings);
+void register_menu_handlers(ui::HandlerRegistry& handlers, const ui::Services& services);
 
 }  // namespace kelvaro::menu_feedback

@@ -1,8 +1,7 @@
 #include "playback/player_window.h"
 
-#include <cmath>
-
-#include "ui/names.h"
+#include "playback/marquee.h"
+#include "ui/toolkit/names.h"
 
 namespace kelvaro::playback {
 
@@ -11,12 +10,6 @@ using ui::ControlDef;
 using ui::ControlKind;
 using ui::Pointer;
 using ui::Prop;
-
-namespace {
-
-constexpr double kTolerance = 0.0000001;
-
-}  // namespace
 
 ui::WindowDef player_window_definition()
 {
@@ -27,24 +20,24 @@ ui::WindowDef player_window_definition()
     w.background = Color{0x000000};
     w.pointer = Pointer::Arrow;
 
-    ControlDef exit = ui::control_def("超级按钮1", ControlKind::PushButton, {1051, 680, 88, 24}, Pointer::Arrow);
+    ControlDef exit = ui::control_def(kExitButton, ControlKind::PushButton, {1051, 680, 88, 24}, Pointer::Arrow);
     exit.text = "退出播放器";
     exit.text_color = Color{0xFFFFFF};
     exit.back_color = Color{0x000000};
     exit.on_click = "close_player";
     w.controls.push_back(exit);
 
-    ControlDef handle = ui::control_def("图片框1", ControlKind::PictureBox, {1024, 680, 27, 24}, Pointer::Move);
+    ControlDef handle = ui::control_def(kMoveHandlePicture, ControlKind::PictureBox, {1024, 680, 27, 24}, Pointer::Move);
     handle.back_color = Color{0x000000};
     handle.picture = "pointer_move.png";
     w.controls.push_back(handle);
 
     // Draws nothing and lets the pointer through to the notice line beneath it.
-    ControlDef glass = ui::control_def("透明标签1", ControlKind::TransparentLabel, {0, 680, 984, 24}, Pointer::Arrow);
+    ControlDef glass = ui::control_def(kGlassLabel, ControlKind::TransparentLabel, {0, 680, 984, 24}, Pointer::Arrow);
     glass.pointer_transparent = true;
     w.controls.push_back(glass);
 
-    ControlDef move = ui::control_def("标签2", ControlKind::Label, {977, 680, 52, 24}, Pointer::Move);
+    ControlDef move = ui::control_def(kMoveHandleLabel, ControlKind::Label, {977, 680, 52, 24}, Pointer::Move);
     move.text = "移动框";
     move.text_color = Color{0xFF0000};
     move.back_color = Color{0x000000};
@@ -70,25 +63,9 @@ ui::WindowDef player_window_definition()
     return w;
 }
 
-void scroll_marquee(ui::Toolkit& tk, const std::string& line_window, const std::string& line,
-                    const std::string& restart_window)
+void register_player_window_handlers(ui::HandlerRegistry& handlers, const ui::Services& services)
 {
-    if (!tk.window_exists(line_window) || !tk.window_exists(restart_window)) return;
-    const double left = tk.read_int(line_window, line, Prop::Left);
-    tk.write(line_window, line, Prop::Left, static_cast<int>(std::trunc(left - 1.0)));
-    const double width = tk.read_int(line_window, line, Prop::Width);
-    const double moved = tk.read_int(line_window, line, Prop::Left);
-    if (std::fabs(moved + width) <= kTolerance)
-        tk.write(line_window, line, Prop::Left, tk.read_int(restart_window, ui::kTheWindow, Prop::Width));
-}
-
-void stop_marquee(ui::Toolkit& tk, const std::string& window, const std::string& timer)
-{
-    tk.write(window, timer, Prop::Interval, 0);
-}
-
-void register_player_window_handlers(ui::HandlerRegistry& handlers, ui::Toolkit& tk)
-{
+    ui::Toolkit& tk = services.tk;
     handlers.add("close_player", [&tk] { tk.destroy_window(ui::kPlayerWindow); });
     handlers.add("scroll_notice_line",
                  [&tk] { scroll_marquee(tk, ui::kPlayerWindow, kNoticeLine, ui::kPlayerWindow); });

@@ -4,25 +4,27 @@
 #include "menu_feedback/menu.h"
 #include "playback/player_window.h"
 #include "startup/notice_popup.h"
-#include "ui/names.h"
+#include "ui/toolkit/names.h"
 
 namespace kelvaro::startup {
 
-Program::Program(ui::Settings settings)
-    : settings_(std::move(settings)), catalogue_(settings_.stream_overrides)
+Program::Program(ui::Settings settings, std::unique_ptr<ui::MailClient> mail, const ToolkitFactory& make_toolkit)
+    : settings_(std::move(settings)), catalogue_(settings_.stream_overrides), mail_(std::move(mail))
 {
     definitions_.add(splash_window_definition());
+    definitions_.add(notice_window_definition());
     definitions_.add(catalogue::channel_window_definition(catalogue_, settings_));
     definitions_.add(playback::player_window_definition());
-}
+    for (ui::WindowDef& def : menu_feedback::menu_window_definitions(settings_)) definitions_.add(std::move(def));
 
-void Program::bind(ui::Toolkit& tk)
-{
-    register_splash_window_handlers(handlers_, tk, state_);
-    register_notice_popup_handlers(handlers_, tk, state_);
-    catalogue::register_channel_window_handlers(handlers_, tk, catalogue_);
-    playback::register_player_window_handlers(handlers_, tk);
-    menu_feedback::register_menu_handlers(handlers_, tk, settings_);
+    toolkit_ = make_toolkit(definitions_, handlers_);
+    services_ = std::make_unique<ui::Services>(ui::Services{*toolkit_, settings_, *mail_});
+    const ui::Services& s = *services_;
+    register_splash_window_handlers(handlers_, s, state_);
+    register_notice_popup_handlers(handlers_, s, state_);
+    catalogue::register_channel_window_handlers(handlers_, s, catalogue_);
+    playback::register_player_window_handlers(handlers_, s);
+    menu_feedback::register_menu_handlers(handlers_, s);
 
     const auto problems = ui::check_bindings(definitions_, handlers_);
     if (!problems.empty()) {
@@ -32,9 +34,15 @@ void Program::bind(ui::Toolkit& tk)
     }
 }
 
-int Program::program_entry(ui::Toolkit& tk)
+Program::~Program()
 {
-    tk.run(ui::kSplashWindow);
+    // The toolkit closes what is still open before the handlers and services go.
+    toolkit_.reset();
+}
+
+int Program::program_entry()
+{
+    toolkit_->run(ui::kSplashWindow);
     return 0;
 }
 

@@ -1,6 +1,6 @@
 #include "startup/splash_window.h"
 
-#include "ui/names.h"
+#include "ui/toolkit/names.h"
 
 namespace kelvaro::startup {
 
@@ -58,13 +58,13 @@ ui::WindowDef splash_window_definition()
     enter.on_click = "enter_channel_centre";
     w.controls.push_back(enter);
 
-    w.controls.push_back(line("透明标签4", {141, 278, 104, 16}, "网络电视中心", kWhite,
+    w.controls.push_back(line(kSubtitleLine, {141, 278, 104, 16}, "网络电视中心", kWhite,
                               {kTitleFace, 16, 400, false, "GB2312"}, Pointer::System));
     w.controls.push_back(
-        line("透明标签3", {115, 252, 152, 24}, "Kelvaro", kWhite, {kTitleFace, 29, 400, false, "GB2312"}, Pointer::System));
+        line(kTitleLine, {115, 252, 152, 24}, "Kelvaro", kWhite, {kTitleFace, 29, 400, false, "GB2312"}, Pointer::System));
     w.controls.push_back(line(kLoadingLine, {0, 520, 400, 48}, "网络电视加载中！请稍候·····", kYellow,
                               {"", 0, 400, false, "GB2312"}, Pointer::Arrow));
-    w.controls.push_back(line("透明标签1", {-8, 472, 400, 40}, "欢迎进入Kelvaro网络电视中心", kYellow,
+    w.controls.push_back(line(kWelcomeLine, {-8, 472, 400, 40}, "欢迎进入Kelvaro网络电视中心", kYellow,
                               {kTitleFace, 20, 700, false, "GB2312"}, Pointer::Arrow));
     w.controls.push_back(timer(kSlideTimer, 0, "slide_notice_step"));
     w.controls.push_back(timer(kRevealTimer, kRevealDelay, "reveal_enter_button"));
@@ -89,8 +89,9 @@ void enter_channel_centre(ui::Toolkit& tk, StartupState& state)
     tk.write(ui::kSplashWindow, ui::kTheWindow, Prop::MusicMode, 2);
 }
 
-void register_splash_window_handlers(ui::HandlerRegistry& handlers, ui::Toolkit& tk, StartupState& state)
+void register_splash_window_handlers(ui::HandlerRegistry& handlers, const ui::Services& services, StartupState& state)
 {
+    ui::Toolkit& tk = services.tk;
     handlers.add("reveal_enter_button", [&tk] { reveal_enter_button(tk); });
     handlers.add("enter_channel_centre", [&tk, &state] { enter_channel_centre(tk, state); });
 }

@@ -4,8 +4,9 @@
 
 #include <cstdint>
 
-#include "ui/handlers.h"
-#include "ui/toolkit.h"
+#include "ui/toolkit/handlers.h"
+#include "ui/services.h"
+#include "ui/toolkit/toolkit.h"
 
 namespace kelvaro::startup {
 
@@ -13,6 +14,9 @@ inline constexpr int kRevealDelay = 15000;  // ms until the Enter button shows
 inline constexpr int kSlideInterval = 1;    // ms between two slide steps of the notice popup
 inline constexpr const char* kEnterButton = "超级按钮1";
 inline constexpr const char* kLoadingLine = "透明标签2";
+inline constexpr const char* kWelcomeLine = "透明标签1";
+inline constexpr const char* kTitleLine = "透明标签3";
+inline constexpr const char* kSubtitleLine = "透明标签4";
 inline constexpr const char* kRevealTimer = "时钟1";
 inline constexpr const char* kSlideTimer = "时钟2";
 
@@ -27,6 +31,6 @@ void reveal_enter_button(ui::Toolkit& tk);
 void enter_channel_centre(ui::Toolkit& tk, StartupState& state);
 
 // Registers reveal_enter_button and enter_channel_centre.
-void register_splash_window_handlers(ui::HandlerRegistry& handlers, ui::Toolkit& tk, StartupState& state);
+void register_splash_window_handlers(ui::HandlerRegistry& handlers, const ui::Services& services, StartupState& state);
 
 }  // namespace kelvaro::startup

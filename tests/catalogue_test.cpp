@@ -7,7 +7,7 @@
 
 #include "catalogue/catalogue.h"
 #include "catalogue/channel_window.h"
-#include "ui/settings.h"
+#include "ui/settings/settings.h"
 
 namespace kelvaro::catalogue {
 namespace {

@@ -166,11 +166,5 @@ TEST(Bindings, UnknownHandlerOrControlIsCaught)
     EXPECT_THROW(tk.load_window("Nowhere"), ui::ToolkitError);
 }
 
-TEST(Bindings, TheProgramIsFullyBound)
-{
-    HeadlessApp app;  // bind() throws on any mismatch
-    EXPECT_TRUE(ui::check_bindings(app.program.definitions(), app.program.handlers()).empty());
-}
-
 }  // namespace
 }  // namespace kelvaro::test

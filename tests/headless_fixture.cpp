@@ -4,10 +4,24 @@
 
 namespace kelvaro::test {
 
-HeadlessApp::HeadlessApp(ui::Settings settings)
-    : program(std::move(settings)), tk(program.definitions(), program.handlers())
+namespace {
+
+std::unique_ptr<RecordingMail> new_mail(RecordingMail*& out)
 {
-    program.bind(tk);
+    auto mail = std::make_unique<RecordingMail>();
+    out = mail.get();
+    return mail;
+}
+
+}  // namespace
+
+HeadlessApp::HeadlessApp(ui::Settings settings)
+    : program(std::move(settings), new_mail(mail),
+              [](const ui::Definitions& defs, const ui::HandlerRegistry& handlers) {
+                  return std::make_unique<ui::HeadlessToolkit>(defs, handlers);
+              }),
+      tk(program.toolkit_as<ui::HeadlessToolkit>())
+{
 }
 
 void HeadlessApp::open_channel_window() { tk.load_window(ui::kChannelWindow); }

@@ -1,11 +1,13 @@
-// The whole program on the headless toolkit.
+// The whole program on the headless toolkit, with a recording mail facility.
 #pragma once
 
 #include <string>
 
+#include "catalogue/catalogue.h"
+#include "recording_mail.h"
 #include "startup/program.h"
-#include "ui/headless_toolkit.h"
-#include "ui/names.h"
+#include "ui/headless/headless_toolkit.h"
+#include "ui/toolkit/names.h"
 
 namespace kelvaro::test {
 
@@ -16,10 +18,11 @@ struct HeadlessApp {
     void open_channel_window();
     std::string now_playing() const;
 
+    RecordingMail* mail;  // owned by the program
     startup::Program program;
-    ui::HeadlessToolkit tk;
+    ui::HeadlessToolkit& tk;
 };
 
-inline std::string list_name(int category) { return "树型框" + std::to_string(category); }
+inline std::string list_name(int category) { return catalogue::list_control_name(category); }
 
 }  // namespace kelvaro::test

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "ui/midi_music.h"
+#include "ui/music/midi_music.h"
 
 namespace kelvaro::ui {
 namespace {

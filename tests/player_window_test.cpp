@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "headless_fixture.h"
+#include "playback/marquee.h"
 #include "playback/player_window.h"
 
 namespace kelvaro::test {

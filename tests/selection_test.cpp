@@ -23,7 +23,7 @@ protected:
     void choose(int category, int index)
     {
         app.tk.set_selected_index(ui::kChannelWindow, list_name(category), index);
-        app.program.handlers().call(this->category(category).play_handler);
+        app.tk.raise_item_chosen(ui::kChannelWindow, list_name(category));
     }
     HeadlessApp app;
 };

@@ -5,7 +5,7 @@
 #include <sstream>
 
 #include "catalogue/catalogue.h"
-#include "ui/settings.h"
+#include "ui/settings/settings.h"
 
 namespace kelvaro::ui {
 namespace {

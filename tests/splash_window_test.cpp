@@ -79,7 +79,7 @@ TEST(MessageLoop, RunsWhileTheSplashWindowExistsHiddenOrShown)
     tk.post([&] { tk.click(ui::kPlayerWindow, "超级按钮1"); });
     tk.post([&] { tk.destroy_window(ui::kChannelWindow); });
     tk.post([&] { tk.advance(60000); });
-    EXPECT_EQ(app.program.program_entry(tk), 0);
+    EXPECT_EQ(app.program.program_entry(), 0);
     // Every posted event ran, and the loop would still be waiting for more.
     EXPECT_FALSE(tk.loop_ended());
     EXPECT_TRUE(tk.window_exists(ui::kSplashWindow));
@@ -98,7 +98,7 @@ TEST(MessageLoop, EndsOnlyAfterTheHandlerThatDestroyedTheSplashHasReturned)
         tk.message_box("bye", 0, "");
     });
     tk.post([&] { ADD_FAILURE() << "the loop went on after the splash window was destroyed"; });
-    EXPECT_EQ(app.program.program_entry(tk), 0);
+    EXPECT_EQ(app.program.program_entry(), 0);
     EXPECT_TRUE(tk.loop_ended());
     EXPECT_EQ(app.now_playing(), "after");
     EXPECT_EQ(tk.message_boxes().size(), 1u);

@@ -17,8 +17,9 @@
 #include "playback/player_window.h"
 #include "startup/program.h"
 #include "startup/splash_window.h"
-#include "ui/names.h"
-#include "ui/qt/mpv_player.h"
+#include "ui/mail/curl_mail_client.h"
+#include "ui/toolkit/names.h"
+#include "ui/player/mpv_player.h"
 #include "ui/qt/qt_toolkit.h"
 
 namespace kelvaro::test {
@@ -26,7 +27,7 @@ namespace {
 
 using ui::Prop;
 
-std::string list_name(int category) { return "树型框" + std::to_string(category); }
+std::string list_name(int category) { return catalogue::list_control_name(category); }
 
 template <typename Pred>
 bool wait_until(Pred pred, int timeout_ms)
@@ -101,13 +102,13 @@ class QtApp : public ::testing::Test {
 protected:
     void start(ui::Settings settings = {})
     {
-        program = std::make_unique<startup::Program>(std::move(settings));
-        tk = std::make_unique<ui::QtToolkit>(program->definitions(), program->handlers());
-        program->bind(*tk);
+        program = std::make_unique<startup::Program>(std::move(settings), std::make_unique<ui::CurlMailClient>(),
+                                                     ui::make_qt_toolkit);
+        tk = &program->toolkit_as<ui::QtToolkit>();
     }
     void TearDown() override
     {
-        tk.reset();
+        tk = nullptr;
         program.reset();
     }
     QWidget* control(const char* window, const std::string& name) const
@@ -146,7 +147,7 @@ protected:
     }
 
     std::unique_ptr<startup::Program> program;
-    std::unique_ptr<ui::QtToolkit> tk;
+    ui::QtToolkit* tk = nullptr;
 };
 
 TEST_F(QtApp, ChannelWindowIsRenderedAsDefined)

@@ -20,8 +20,8 @@
 #include <QTimer>
 #include <QUrl>
 
-#include "ui/midi_music.h"
-#include "ui/qt/mpv_player.h"
+#include "ui/music/midi_music.h"
+#include "ui/player/mpv_player.h"
 
 namespace kelvaro::ui {
 
@@ -243,7 +243,8 @@ struct QtToolkit::OpenWindow {
     QEventLoop* modal_loop = nullptr;  // the loop its loader waits in, while modal
 };
 
-QtToolkit::QtToolkit(const Definitions& defs, const HandlerRegistry& handlers) : defs_(defs), handlers_(handlers)
+QtToolkit::QtToolkit(const Definitions& defs, const HandlerRegistry& handlers)
+    : defs_(defs), handlers_(handlers), results_(std::make_unique<QObject>())
 {
     QFont font(kDefaultFace);
     font.setPixelSize(kDefaultPixelSize);
@@ -260,7 +261,12 @@ QtToolkit::QtToolkit(const Definitions& defs, const HandlerRegistry& handlers) :
 
 QtToolkit::~QtToolkit()
 {
-    while (!windows_.empty()) destroy_window(windows_.begin()->first);
+    // Work still under way is asked to stop; its results are dropped.
+    results_.reset();
+    for (auto& [job, worker] : workers_) worker.request_stop();
+    workers_.clear();
+    // A copy of the name: destroy_window erases the entry that holds it.
+    while (!windows_.empty()) destroy_window(std::string(windows_.begin()->first));
     // A player's destructor waits for its libmpv to finish shutting down.
     for (const QPointer<QWidget>& frame : retiring_) delete frame.data();
 }
@@ -559,6 +565,21 @@ void QtToolkit::open_url(const std::string& link)
     QDesktopServices::openUrl(QUrl(qstr(link)));
 }
 
+void QtToolkit::run_in_background(BackgroundWork work, std::function<void()> done)
+{
+    const std::uint64_t job = ++next_job_;
+    QObject* results = results_.get();
+    workers_.emplace(job, std::jthread([this, job, results, work = std::move(work), done = std::move(done)](
+                                           std::stop_token stop) mutable {
+        work(stop);
+        if (stop.stop_requested()) return;
+        QMetaObject::invokeMethod(results, [this, job, done = std::move(done)] {
+            workers_.erase(job);  // joins the thread, which has nothing left to do
+            if (done) dispatch_call(done);
+        }, Qt::QueuedConnection);
+    }));
+}
+
 // ---------------------------------------------------------------------------
 // Properties
 
@@ -735,6 +756,18 @@ void QtToolkit::dispatch(const std::string& handler)
     } catch (const std::exception& e) {
         // Handlers throw only on programming errors, which leave nothing sensible to go on with.
         qFatal("handler %s: %s", handler.c_str(), e.what());
+    }
+    --depth_;
+    quit_if_done();
+}
+
+void QtToolkit::dispatch_call(const std::function<void()>& call)
+{
+    ++depth_;
+    try {
+        call();
+    } catch (const std::exception& e) {
+        qFatal("background result: %s", e.what());
     }
     --depth_;
     quit_if_done();

@@ -10,15 +10,17 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <cstdint>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <QCursor>
 #include <QIcon>
 #include <QPointer>
 
-#include "ui/handlers.h"
-#include "ui/toolkit.h"
+#include "ui/toolkit/handlers.h"
+#include "ui/toolkit/toolkit.h"
 
 class QTimer;
 class QWidget;
@@ -50,6 +52,7 @@ public:
     Value read_property(const std::string& window, const std::string& control, Prop prop) const override;
     void write_property(const std::string& window, const std::string& control, Prop prop, const Value& value) override;
     void open_url(const std::string& link) override;
+    void run_in_background(BackgroundWork work, std::function<void()> done) override;
     void run(const std::string& first_window) override;
 
     // The widgets behind the names, for tests; nullptr when the window is not
@@ -84,6 +87,8 @@ private:
 
     // Runs a handler; the loop ends here once the first window is gone.
     void dispatch(const std::string& handler);
+    // Runs a background job's completion the same way.
+    void dispatch_call(const std::function<void()>& call);
     void quit_if_done();
 
     const Definitions& defs_;
@@ -94,10 +99,21 @@ private:
     // Destroyed windows whose widgets wait for their players to shut down.
     std::vector<QPointer<QWidget>> retiring_;
 
+    // Background work by job number; a job's thread is joined once its result is back.
+    std::map<std::uint64_t, std::jthread> workers_;
+    std::uint64_t next_job_ = 0;
+    std::unique_ptr<QObject> results_;  // receives the results on the GUI thread
+
     int depth_ = 0;  // handlers running, nested
     bool running_ = false;
     std::string first_window_;
     bool first_window_destroyed_ = false;
 };
+
+// The factory that startup::Program takes: Qt windows over the program's definitions.
+inline std::unique_ptr<Toolkit> make_qt_toolkit(const Definitions& defs, const HandlerRegistry& handlers)
+{
+    return std::make_unique<QtToolkit>(defs, handlers);
+}
 
 }  // namespace kelvaro::ui

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "ui/handlers.h"
-#include "ui/toolkit.h"
+#include "ui/toolkit/handlers.h"
+#include "ui/toolkit/toolkit.h"
 
 namespace kelvaro::ui {
 
@@ -35,6 +35,9 @@ public:
     Value read_property(const std::string& window, const std::string& control, Prop prop) const override;
     void write_property(const std::string& window, const std::string& control, Prop prop, const Value& value) override;
     void open_url(const std::string& link) override;
+    // The work and then `done` run together when the virtual clock reaches
+    // background_delay() after the call, in the order of the calls.
+    void run_in_background(BackgroundWork work, std::function<void()> done) override;
     // Loads the first window, then runs the posted actions one at a time. Returns
     // once the first window has been destroyed and the action that destroyed it
     // has finished (loop_ended() is then true), or when no action is left while
@@ -50,6 +53,10 @@ public:
     std::int64_t now() const { return now_; }
     void advance(std::int64_t ms);
     void set_screen_size(int width, int height);
+    // How long background work takes on the virtual clock (default 1 ms).
+    void set_background_delay(std::int64_t ms) { background_delay_ = ms; }
+    std::int64_t background_delay() const { return background_delay_; }
+    std::size_t background_jobs_pending() const { return jobs_.size(); }
 
     // User actions. Each returns whether the action reached a handler-bearing
     // control (false: hidden, not open, blocked by a modal window, or nothing there).
@@ -67,6 +74,8 @@ public:
     // Sets a list's current index without raising its event, as a list may report
     // any index (-1 when it has no current item).
     void set_selected_index(const std::string& window, const std::string& list, int index);
+    // Raises a list's item-chosen event with whatever its current index is.
+    void raise_item_chosen(const std::string& window, const std::string& list);
 
     // What went out.
     struct MessageBox {
@@ -121,11 +130,19 @@ private:
     void dispatch(const std::string& handler);
     void log(std::string line) const { calls_.push_back(std::move(line)); }
 
+    struct BackgroundJob {
+        std::int64_t due = 0;
+        BackgroundWork work;
+        std::function<void()> done;
+    };
+
     const Definitions& defs_;
     const HandlerRegistry& handlers_;
     std::map<std::string, WindowState> windows_;
     std::map<std::string, int> creations_;
     std::deque<std::function<void()>> script_;
+    std::deque<BackgroundJob> jobs_;  // in due order
+    std::int64_t background_delay_ = 1;
     std::int64_t now_ = 0;
     std::uint64_t next_z_ = 0;
     std::uint64_t next_generation_ = 0;

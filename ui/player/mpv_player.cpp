@@ -1,4 +1,4 @@
-#include "ui/qt/mpv_player.h"
+#include "ui/player/mpv_player.h"
 
 #include <cctype>
 #include <string_view>

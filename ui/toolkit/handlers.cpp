@@ -1,8 +1,8 @@
-#include "ui/handlers.h"
+#include "ui/toolkit/handlers.h"
 
 #include <set>
 
-#include "ui/toolkit.h"
+#include "ui/toolkit/toolkit.h"
 
 namespace kelvaro::ui {
 

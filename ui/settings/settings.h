@@ -11,6 +11,8 @@
 #include <string>
 #include <utility>
 
+#include "ui/mail/mail_client.h"
+
 namespace kelvaro::ui {
 
 struct Settings {
@@ -20,8 +22,19 @@ struct Settings {
     std::string mail_account_password;
     std::string feedback_sender;
     std::string feedback_recipient;
+    MailTls mail_tls = MailTls::StartTls;
+    std::string mail_ca_file;
     std::string website_url;
     std::string chat_account;
+
+    // The author's personal values in the texts of the author window.
+    std::string author_nickname;
+    std::string author_short_name_1;
+    std::string author_short_name_2;
+    std::string author_second_account;
+    std::string author_second_email;
+    std::string author_yy_id;
+    std::string author_website;
 
     // (category, position) -> stream address, taken byte for byte from streams.tsv.
     std::map<std::pair<int, int>, std::string> stream_overrides;

@@ -1,4 +1,4 @@
-#include "ui/toolkit.h"
+#include "ui/toolkit/toolkit.h"
 
 namespace kelvaro::ui {
 

@@ -1,4 +1,4 @@
-#include "ui/headless_toolkit.h"
+#include "ui/headless/headless_toolkit.h"
 
 #include <algorithm>
 #include <limits>
@@ -211,6 +211,16 @@ void HeadlessToolkit::open_url(const std::string& link)
     opened_urls_.push_back(link);
 }
 
+void HeadlessToolkit::run_in_background(BackgroundWork work, std::function<void()> done)
+{
+    log("background");
+    // Ordered by due time; jobs due at the same time keep the order of the calls.
+    const std::int64_t due = now_ + background_delay_;
+    const auto at = std::upper_bound(jobs_.begin(), jobs_.end(), due,
+                                     [](std::int64_t d, const BackgroundJob& job) { return d < job.due; });
+    jobs_.insert(at, {due, std::move(work), std::move(done)});
+}
+
 void HeadlessToolkit::run(const std::string& first_window)
 {
     loop_ended_ = false;
@@ -242,6 +252,15 @@ void HeadlessToolkit::advance(std::int64_t ms)
                     due_index = i;
                 }
             }
+        }
+        // Background work that falls due first finishes first.
+        if (!jobs_.empty() && jobs_.front().due <= target && jobs_.front().due <= due) {
+            BackgroundJob job = std::move(jobs_.front());
+            jobs_.pop_front();
+            now_ = job.due;
+            job.work(std::stop_token{});
+            if (job.done) job.done();
+            continue;
         }
         if (due > target) break;
         now_ = due;
@@ -369,6 +388,13 @@ void HeadlessToolkit::set_selected_index(const std::string& window, const std::s
     ControlState& c = control(open_window(window), window, list);
     if (c.def->kind != ControlKind::List) throw ToolkitError(window + "." + list + " is no list");
     c.selected_index = index;
+}
+
+void HeadlessToolkit::raise_item_chosen(const std::string& window, const std::string& list)
+{
+    ControlState& c = control(open_window(window), window, list);
+    if (c.def->kind != ControlKind::List) throw ToolkitError(window + "." + list + " is no list");
+    dispatch(c.def->on_item_chosen);
 }
 
 void HeadlessToolkit::clear_records()

@@ -4,10 +4,14 @@
 // interface.
 #pragma once
 
+#include <functional>
+#include <memory>
 #include <optional>
 #include <stdexcept>
+#include <stop_token>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <variant>
 
 namespace kelvaro::ui {
@@ -68,6 +72,22 @@ public:
 
     // Hands the link to the desktop's handler for its scheme.
     virtual void open_url(const std::string& link) = 0;
+
+    // Runs `work` off the GUI thread, then `done` on the GUI thread, as an event
+    // of the message loop. Work that may wait on the network checks `stop`: it is
+    // requested when the program ends, and `done` is then never called.
+    using BackgroundWork = std::function<void(std::stop_token stop)>;
+    virtual void run_in_background(BackgroundWork work, std::function<void()> done) = 0;
+
+    // The same with a result handed from the work to `done`.
+    template <typename Work, typename Done>
+    void compute_in_background(Work work, Done done)
+    {
+        using Result = std::invoke_result_t<Work&, std::stop_token>;
+        auto result = std::make_shared<Result>();
+        run_in_background([work = std::move(work), result](std::stop_token stop) { *result = work(stop); },
+                          [done = std::move(done), result] { done(std::move(*result)); });
+    }
 
     // Loads the first window and runs the message loop until that window has been
     // destroyed and the handler that destroyed it has returned.

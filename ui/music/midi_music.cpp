@@ -11,7 +11,7 @@
 // file it cannot load, or one that lasts no time at all, it retries forever
 // inside that thread; such files never reach it.
 
-#include "ui/midi_music.h"
+#include "ui/music/midi_music.h"
 
 #include <fluidsynth.h>
 

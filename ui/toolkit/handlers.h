@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "ui/window_def.h"
+#include "ui/toolkit/window_def.h"
 
 namespace kelvaro::ui {
 
