@@ -1,4 +1,4 @@
-// The channel window's menu and its feedback button.
+// The channel window's menu and the two information windows it opens.
 #pragma once
 
 #include <vector>
@@ -9,10 +9,11 @@
 
 namespace kelvaro::menu_feedback {
 
-// The windows the menu and the feedback button open.
+// The information windows the menu opens: UpdateNoticeWindow and AuthorWindow.
 std::vector<ui::WindowDef> menu_window_definitions(const ui::Settings& settings);
 
-// Registers exit_program, show_update_notice, open_website, show_author_info and open_feedback.
+// Registers exit_program, show_update_notice, open_website, show_author_info,
+// close_update_notice and close_author_info.
 void register_menu_handlers(ui::HandlerRegistry& handlers, const ui::Services& services);
 
 }  // namespace kelvaro::menu_feedback

@@ -1,6 +1,7 @@
 #include "startup/program.h"
 
 #include "catalogue/channel_window.h"
+#include "menu_feedback/feedback_window.h"
 #include "menu_feedback/menu.h"
 #include "playback/player_window.h"
 #include "startup/notice_popup.h"
@@ -16,6 +17,7 @@ Program::Program(ui::Settings settings, std::unique_ptr<ui::MailClient> mail, co
     definitions_.add(catalogue::channel_window_definition(catalogue_, settings_));
     definitions_.add(playback::player_window_definition());
     for (ui::WindowDef& def : menu_feedback::menu_window_definitions(settings_)) definitions_.add(std::move(def));
+    definitions_.add(menu_feedback::feedback_window_definition(settings_));
 
     toolkit_ = make_toolkit(definitions_, handlers_);
     services_ = std::make_unique<ui::Services>(ui::Services{*toolkit_, settings_, *mail_});
@@ -25,6 +27,7 @@ Program::Program(ui::Settings settings, std::unique_ptr<ui::MailClient> mail, co
     catalogue::register_channel_window_handlers(handlers_, s, catalogue_);
     playback::register_player_window_handlers(handlers_, s);
     menu_feedback::register_menu_handlers(handlers_, s);
+    menu_feedback::register_feedback_handlers(handlers_, s);
 
     const auto problems = ui::check_bindings(definitions_, handlers_);
     if (!problems.empty()) {
