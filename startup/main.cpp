@@ -8,14 +8,21 @@
 #include "catalogue/catalogue.h"
 #include "startup/program.h"
 #include "ui/mail/curl_mail_client.h"
+#include "ui/qt/display_check.h"
 #include "ui/qt/qt_toolkit.h"
+#include "ui/qt/termination_signals.h"
 #include "ui/settings/settings.h"
 
 int main(int argc, char* argv[])
 {
     using namespace kelvaro;
-    // The embedded player draws into X11 windows: on a Wayland desktop run under XWayland.
-    if (!std::getenv("QT_QPA_PLATFORM") && std::getenv("WAYLAND_DISPLAY")) setenv("QT_QPA_PLATFORM", "xcb", 1);
+    // The embedded player draws into X11 windows, and the windows are placed
+    // absolutely: on a Wayland desktop the program runs under XWayland.
+    setenv("QT_QPA_PLATFORM", "xcb", 1);
+    if (const auto problem = ui::x11_display_problem()) {
+        std::cerr << "kelvaro: " << *problem << '\n';
+        return 1;
+    }
 
     QApplication app(argc, argv);
     // libmpv reads and writes numbers in the C locale.
@@ -25,6 +32,7 @@ int main(int argc, char* argv[])
         startup::Program program(
             ui::load_settings(ui::settings_folder(), std::cerr, catalogue::category_entry_count),
             std::make_unique<ui::CurlMailClient>(), ui::make_qt_toolkit);
+        ui::end_on_termination_signals([&program] { program.toolkit_as<ui::QtToolkit>().end(); });
         return program.program_entry();
     } catch (const ui::ToolkitError& e) {
         std::cerr << e.what() << '\n';

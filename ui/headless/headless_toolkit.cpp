@@ -1,5 +1,7 @@
 #include "ui/headless/headless_toolkit.h"
 
+#include "ui/toolkit/property_rules.h"
+
 #include <algorithm>
 #include <limits>
 
@@ -110,99 +112,73 @@ void HeadlessToolkit::message_box(const std::string& text, int /*style*/, const 
 Value HeadlessToolkit::read_property(const std::string& window, const std::string& control, Prop prop) const
 {
     const WindowState& w = open_window(window);
-    const std::string where = window + "." + control + "." + std::string(prop_name(prop));
-    log("read " + where);
+    log("read " + property_path(window, control, prop));
     if (control.empty()) {
+        require_readable(*w.def, nullptr, prop);
         switch (prop) {
         case Prop::Left: return w.rect.left;
         case Prop::Top: return w.rect.top;
         case Prop::Width: return w.rect.width;
         case Prop::Height: return w.rect.height;
         case Prop::Visible: return w.visible ? 1 : 0;
-        case Prop::MusicMode:
-            if (!w.def->music.empty()) return w.music_mode;
-            break;
+        case Prop::MusicMode: return w.music_mode;
         default: break;
         }
-        throw ToolkitError("no property " + where);
+    } else {
+        const ControlState* c = find_control(w, control);
+        if (!c) throw ToolkitError("no control " + window + "." + control);
+        require_readable(*w.def, c->def, prop);
+        switch (prop) {
+        case Prop::Left: return c->rect.left;
+        case Prop::Top: return c->rect.top;
+        case Prop::Width: return c->rect.width;
+        case Prop::Height: return c->rect.height;
+        case Prop::Visible: return c->visible ? 1 : 0;
+        case Prop::Interval: return c->interval;
+        case Prop::Text: return c->text;
+        case Prop::SelectedIndex: return c->selected_index;
+        case Prop::Url: return c->url;
+        default: break;
+        }
     }
-    const ControlState* c = find_control(w, control);
-    if (!c) throw ToolkitError("no control " + window + "." + control);
-    const ControlKind kind = c->def->kind;
-    if (kind == ControlKind::Timer && prop != Prop::Interval) throw ToolkitError("no property " + where);
-    switch (prop) {
-    case Prop::Left: return c->rect.left;
-    case Prop::Top: return c->rect.top;
-    case Prop::Width: return c->rect.width;
-    case Prop::Height: return c->rect.height;
-    case Prop::Visible: return c->visible ? 1 : 0;
-    case Prop::Interval:
-        if (kind == ControlKind::Timer) return c->interval;
-        break;
-    case Prop::Text:
-        if (kind == ControlKind::EditBox) return c->text;
-        break;
-    case Prop::SelectedIndex:
-        if (kind == ControlKind::List) return c->selected_index;
-        break;
-    case Prop::Url:
-        if (kind == ControlKind::Player) return c->url;
-        break;
-    case Prop::MusicMode: break;
-    }
-    throw ToolkitError("no property " + where);
+    throw ToolkitError("no property " + property_path(window, control, prop));
 }
 
 void HeadlessToolkit::write_property(const std::string& window, const std::string& control, Prop prop,
                                      const Value& value)
 {
     WindowState& w = open_window(window);
-    const std::string where = window + "." + control + "." + std::string(prop_name(prop));
-    log("write " + where + "=" + value_text(value));
+    log("write " + property_path(window, control, prop) + "=" + value_text(value));
     if (control.empty()) {
+        require_writable(*w.def, nullptr, prop, value);
+        const int v = std::get<int>(value);
         switch (prop) {
-        case Prop::Left: w.rect.left = as_int(value, where); return;
-        case Prop::Top: w.rect.top = as_int(value, where); return;
-        case Prop::Visible: w.visible = as_int(value, where) != 0; return;
-        case Prop::MusicMode:
-            if (!w.def->music.empty()) {
-                w.music_mode = as_int(value, where);
-                return;
-            }
-            break;
+        case Prop::Left: w.rect.left = v; return;
+        case Prop::Top: w.rect.top = v; return;
+        case Prop::Visible: w.visible = v != 0; return;
+        case Prop::MusicMode: w.music_mode = v; return;
         default: break;
         }
-        throw ToolkitError("property cannot be written: " + where);
-    }
-    ControlState& c = this->control(w, window, control);
-    const ControlKind kind = c.def->kind;
-    switch (prop) {
-    case Prop::Left: c.rect.left = as_int(value, where); return;
-    case Prop::Top: c.rect.top = as_int(value, where); return;
-    case Prop::Visible: c.visible = as_int(value, where) != 0; return;
-    case Prop::Interval:
-        if (kind == ControlKind::Timer) {
-            c.interval = as_int(value, where);
+    } else {
+        ControlState& c = this->control(w, window, control);
+        require_writable(*w.def, c.def, prop, value);
+        switch (prop) {
+        case Prop::Left: c.rect.left = std::get<int>(value); return;
+        case Prop::Top: c.rect.top = std::get<int>(value); return;
+        case Prop::Visible: c.visible = std::get<int>(value) != 0; return;
+        case Prop::Interval:
+            c.interval = std::get<int>(value);
             c.next_tick = now_ + effective_interval(c.interval);  // a new interval restarts the count
             return;
-        }
-        break;
-    case Prop::Text:
-        if (kind == ControlKind::EditBox) {
-            c.text = as_text(value, where);
-            return;
-        }
-        break;
-    case Prop::Url:
-        if (kind == ControlKind::Player) {
-            c.url = as_text(value, where);
+        case Prop::Text: c.text = std::get<std::string>(value); return;
+        case Prop::Url:
+            c.url = std::get<std::string>(value);
             player_urls_.push_back(c.url);
             return;
+        default: break;
         }
-        break;
-    default: break;
     }
-    throw ToolkitError("property cannot be written: " + where);
+    throw ToolkitError("property cannot be written: " + property_path(window, control, prop));
 }
 
 void HeadlessToolkit::open_url(const std::string& link)

@@ -2,28 +2,24 @@
 // top-level widget with its controls, under X11 (xcb) so that windows can be
 // placed absolutely and the player can embed libmpv.
 //
-// Every handler runs through one dispatcher that counts how deeply handlers
-// are nested; the message loop ends only once the first window is gone and the
-// outermost handler has returned.
+// Where each part lives: qt_toolkit.cpp (windows: load, destroy, move, focus,
+// message boxes, links), qt_properties.cpp (reading and writing properties),
+// qt_message_loop.cpp (the loop, dispatching handlers, modality, background
+// work), window_builder.cpp (widgets from definitions), window_placement.cpp
+// (where windows open).
 #pragma once
 
 #include <map>
 #include <memory>
 #include <optional>
-#include <cstdint>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include <QCursor>
-#include <QIcon>
-#include <QPointer>
-
+#include "ui/qt/background_runner.h"
+#include "ui/qt/open_window.h"
+#include "ui/qt/window_builder.h"
 #include "ui/toolkit/handlers.h"
 #include "ui/toolkit/toolkit.h"
-
-class QTimer;
-class QWidget;
 
 namespace kelvaro::ui {
 
@@ -33,7 +29,8 @@ class QtToolkit final : public Toolkit {
 public:
     // A QApplication must exist already.
     QtToolkit(const Definitions& defs, const HandlerRegistry& handlers);
-    // Destroys the windows still open and waits until every player has shut down.
+    // Stops background work, destroys the windows still open and waits until
+    // every player has shut down.
     ~QtToolkit() override;
     QtToolkit(const QtToolkit&) = delete;
     QtToolkit& operator=(const QtToolkit&) = delete;
@@ -55,6 +52,11 @@ public:
     void run_in_background(BackgroundWork work, std::function<void()> done) override;
     void run(const std::string& first_window) override;
 
+    // Ends the message loop from outside the program's handlers (a termination
+    // signal): modal loops and message boxes return at once, no further link is
+    // handed out, and run() returns.
+    void end();
+
     // The widgets behind the names, for tests; nullptr when the window is not
     // open or has no such control (timers have no widget).
     QWidget* window_widget(const std::string& window) const;
@@ -62,52 +64,36 @@ public:
     MpvPlayer* player(const std::string& window, const std::string& control) const;
 
 private:
-    struct Control {
-        const ControlDef* def = nullptr;
-        QWidget* widget = nullptr;  // none for timers
-        QTimer* timer = nullptr;    // timers only
-        int interval = 0;           // timers: the interval last set, as given
-    };
-    struct OpenWindow;
-
-    std::unique_ptr<OpenWindow> build_window(const WindowDef& def, const std::optional<std::string>& parent,
-                                             bool modal);
-    void add_menus(OpenWindow& w);
-    void add_controls(OpenWindow& w);
-    Control make_control(OpenWindow& w, const ControlDef& def, QWidget* parent);
-    QWidget* make_widget(OpenWindow& w, const ControlDef& def, QWidget* parent);
-    const QCursor& cursor(Pointer pointer) const;
-    static void place(OpenWindow& w, const Rect& client);
-    static Rect client_rect(const OpenWindow& w);
-    void retire(OpenWindow& w);
-
     OpenWindow& open_window(const std::string& window) const;
-    Control& open_control(const std::string& window, const std::string& control) const;
-    void write_window_property(OpenWindow& w, Prop prop, const Value& value, const std::string& where);
+    QtControl& open_control(const std::string& window, const std::string& control) const;
+    // Where a window opens: see window_placement.h.
+    Rect placement(const OpenWindow& w) const;
+    void retire(std::unique_ptr<OpenWindow> w);
+    void write_window_property(OpenWindow& w, Prop prop, const Value& value);
 
-    // Runs a handler; the loop ends here once the first window is gone.
+    // Runs a handler, or a background job's completion; the loop ends here
+    // once the first window is gone and the outermost call has returned.
     void dispatch(const std::string& handler);
-    // Runs a background job's completion the same way.
     void dispatch_call(const std::function<void()>& call);
     void quit_if_done();
+    void wait_while_modal(OpenWindow& w);
 
     const Definitions& defs_;
     const HandlerRegistry& handlers_;
-    std::map<Pointer, QCursor> cursors_;
-    std::map<std::string, QIcon> icons_;  // by asset, made once
+    WindowBuilder builder_;
     std::map<std::string, std::unique_ptr<OpenWindow>> windows_;
-    // Destroyed windows whose widgets wait for their players to shut down.
-    std::vector<QPointer<QWidget>> retiring_;
-
-    // Background work by job number; a job's thread is joined once its result is back.
-    std::map<std::uint64_t, std::jthread> workers_;
-    std::uint64_t next_job_ = 0;
-    std::unique_ptr<QObject> results_;  // receives the results on the GUI thread
+    // Destroyed windows whose frames wait for their players to shut down.
+    std::vector<std::unique_ptr<OpenWindow>> retiring_;
+    BackgroundRunner background_;
 
     int depth_ = 0;  // handlers running, nested
     bool running_ = false;
+    bool ending_ = false;
     std::string first_window_;
     bool first_window_destroyed_ = false;
+    // The context of the toolkit's own deferred calls; declared last, so that
+    // none of them can run once the toolkit is being destroyed.
+    std::unique_ptr<QObject> lifetime_ = std::make_unique<QObject>();
 };
 
 // The factory that startup::Program takes: Qt windows over the program's definitions.

@@ -1,0 +1,79 @@
+#include "ui/qt/qt_widgets.h"
+
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QTimer>
+
+namespace kelvaro::ui {
+
+void WindowFrame::closeEvent(QCloseEvent* event)
+{
+    event->ignore();
+    emit closeRequested();
+}
+
+ClientArea::ClientArea(QColor background, QPixmap picture, QWidget* parent)
+    : QWidget(parent), background_(background), picture_(std::move(picture))
+{
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+void ClientArea::resizeEvent(QResizeEvent* event)
+{
+    if (!picture_.isNull()) scaled_ = picture_.scaled(size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    QWidget::resizeEvent(event);
+}
+
+void ClientArea::paintEvent(QPaintEvent* event)
+{
+    QPainter painter(this);
+    painter.fillRect(event->rect(), background_);
+    if (!scaled_.isNull()) painter.drawPixmap(event->rect(), scaled_, event->rect());
+    if (!painted_) {
+        painted_ = true;
+        // After this paint has reached the screen.
+        QTimer::singleShot(0, this, &ClientArea::firstPainted);
+    }
+}
+
+void EventLabel::enterEvent(QEnterEvent* event)
+{
+    QLabel::enterEvent(event);
+    emit pointerMoved();
+}
+
+void EventLabel::mouseMoveEvent(QMouseEvent* event)
+{
+    QLabel::mouseMoveEvent(event);
+    emit pointerMoved();
+}
+
+void EventLabel::mousePressEvent(QMouseEvent* event)
+{
+    QLabel::mousePressEvent(event);
+    if (event->button() == Qt::LeftButton) emit leftPressed();
+}
+
+void ChoiceList::keyPressEvent(QKeyEvent* event)
+{
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && currentItem()) {
+        emit currentChosen();
+        return;
+    }
+    QListWidget::keyPressEvent(event);
+}
+
+ColourButton::ColourButton(const QString& caption, QString style, QWidget* parent)
+    : QPushButton(caption, parent), style_(std::move(style))
+{
+}
+
+void ColourButton::showEvent(QShowEvent* event)
+{
+    if (!style_.isEmpty()) setStyleSheet(std::exchange(style_, QString()));
+    QPushButton::showEvent(event);
+}
+
+}  // namespace kelvaro::ui

@@ -1,0 +1,99 @@
+// The widget kinds the window definitions need beyond Qt's own: a top-level
+// frame whose close request the toolkit decides on, a client area with its
+// background picture, labels that report the pointer, a list chosen by
+// keyboard too, and a button that takes its colours when first shown.
+#pragma once
+
+#include <QLabel>
+#include <QListWidget>
+#include <QPixmap>
+#include <QPushButton>
+#include <QWidget>
+
+namespace kelvaro::ui {
+
+// A top-level window. The window manager's close request is left to the toolkit.
+class WindowFrame : public QWidget {
+    Q_OBJECT
+
+public:
+    using QWidget::QWidget;
+
+signals:
+    void closeRequested();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+};
+
+// The client area: the background colour under the background picture, which
+// is stretched to the area.
+class ClientArea : public QWidget {
+    Q_OBJECT
+
+public:
+    ClientArea(QColor background, QPixmap picture, QWidget* parent);
+
+signals:
+    // The area has been drawn for the first time.
+    void firstPainted();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    bool painted_ = false;
+    QColor background_;
+    QPixmap picture_;
+    QPixmap scaled_;
+};
+
+// A label that reports the pointer moving over it and the left button pressed on it.
+class EventLabel : public QLabel {
+    Q_OBJECT
+
+public:
+    using QLabel::QLabel;
+
+signals:
+    void pointerMoved();
+    void leftPressed();
+
+protected:
+    void enterEvent(QEnterEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+};
+
+// A list whose current item is chosen with Return or Enter as well as by a click.
+class ChoiceList : public QListWidget {
+    Q_OBJECT
+
+public:
+    using QListWidget::QListWidget;
+
+signals:
+    void currentChosen();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+};
+
+// A push button in its own colours. The style sheet is applied when the button
+// is first shown: styling costs time, and a button hidden at start (the splash
+// window's Enter button) need not delay the first picture.
+class ColourButton : public QPushButton {
+    Q_OBJECT
+
+public:
+    ColourButton(const QString& caption, QString style, QWidget* parent);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    QString style_;
+};
+
+}  // namespace kelvaro::ui

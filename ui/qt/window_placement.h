@@ -1,0 +1,22 @@
+// Where a window opens. Every window opens wholly on the screen where it fits,
+// at its stored position when that covers no other window, and otherwise at the
+// place beside one of the open windows that covers the least of them: the
+// playback window thus opens beside the channel window when the screen has room
+// for both. The definitions keep their stored positions; this is the toolkit's
+// choice at load time only.
+#pragma once
+
+#include <vector>
+
+#include "ui/toolkit/window_def.h"
+
+namespace kelvaro::ui {
+
+// `wanted`: the stored rectangle; `open`: the rectangles of the windows on screen.
+Rect place_window(const Rect& wanted, const Rect& screen, const std::vector<Rect>& open);
+
+// The rectangle moved (not resized) so that as much of it as possible lies on
+// the screen, its top-left corner always on it.
+Rect clamp_to_screen(const Rect& r, const Rect& screen);
+
+}  // namespace kelvaro::ui
