@@ -1,6 +1,14 @@
 #!/bin/sh
-# Configures and builds kelvaro into build/ (tests included unless KELVARO_TESTS=OFF).
+# Configures and builds kelvaro (tests included unless KELVARO_TESTS=OFF).
+#   scripts/build.sh             into build/
+#   scripts/build.sh sanitized   into build-sanitized/, under AddressSanitizer and UBSan
 set -eu
 cd "$(dirname "$0")/.."
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELVARO_TESTS="${KELVARO_TESTS:-ON}" >/dev/null
-cmake --build build -j"$(nproc)"
+case "${1:-}" in
+  "") dir=build; extra="" ;;
+  sanitized) dir=build-sanitized; extra="-DKELVARO_SANITIZE=ON" ;;
+  *) echo "usage: $0 [sanitized]" >&2; exit 2 ;;
+esac
+# shellcheck disable=SC2086
+cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELVARO_TESTS="${KELVARO_TESTS:-ON}" $extra >/dev/null
+cmake --build "$dir" -j"$(nproc)"

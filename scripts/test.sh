@@ -1,10 +1,12 @@
 #!/bin/sh
-# Installs what is missing, builds kelvaro with its tests and runs every test:
-# the headless ones directly, the window and playback ones on a virtual X server.
-# Every peer the tests talk to (HTTP and RTSP streams) is started by the tests
-# themselves on 127.0.0.1.
+# Installs what is missing, builds kelvaro with its tests and runs every test on
+# a virtual X server; then the same suite built under AddressSanitizer and
+# UndefinedBehaviorSanitizer. Every peer the tests talk to (streams, a mail
+# server) is started by the tests themselves on 127.0.0.1.
 set -eu
 cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh test
 ./scripts/build.sh
-./scripts/with-xvfb.sh ctest --test-dir build --output-on-failure --timeout 600
+./scripts/run-tests.sh build
+./scripts/build.sh sanitized
+./scripts/run-tests.sh build-sanitized

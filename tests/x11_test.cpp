@@ -14,6 +14,7 @@
 
 #include "catalogue/channel_window.h"
 #include "peers.h"
+#include "x11_helpers.h"
 #include "playback/player_window.h"
 #include "startup/program.h"
 #include "startup/splash_window.h"
@@ -28,75 +29,6 @@ namespace {
 using ui::Prop;
 
 std::string list_name(int category) { return catalogue::list_control_name(category); }
-
-template <typename Pred>
-bool wait_until(Pred pred, int timeout_ms)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!pred()) {
-        if (clock.elapsed() > timeout_ms) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
-}
-
-void settle(int ms)
-{
-    wait_until([] { return false; }, ms);
-}
-
-// Real pointer events through the X server.
-void xdotool(const QStringList& args)
-{
-    QProcess p;
-    p.start("xdotool", args);
-    // Keep the GUI answering while xdotool waits for the pointer to arrive.
-    wait_until([&] { return p.state() == QProcess::NotRunning; }, 10000);
-    ASSERT_EQ(p.exitCode(), 0) << args.join(' ').toStdString();
-}
-
-void move_to(QPoint global) { xdotool({"mousemove", "--sync", QString::number(global.x()), QString::number(global.y())}); }
-
-void click_at(QPoint global)
-{
-    move_to(global);
-    xdotool({"click", "1"});
-    settle(150);
-}
-
-QPoint centre_of(QWidget* w) { return w->mapToGlobal(w->rect().center()); }
-
-// How many distinct colours the screen shows in a widget's area.
-int distinct_colours(QWidget* w)
-{
-    const QPoint g = w->mapToGlobal(QPoint(0, 0));
-    const QImage img = QGuiApplication::primaryScreen()->grabWindow(0, g.x(), g.y(), w->width(), w->height()).toImage();
-    std::set<QRgb> colours;
-    for (int y = 0; y < img.height(); y += 4)
-        for (int x = 0; x < img.width(); x += 4) colours.insert(img.pixel(x, y));
-    return static_cast<int>(colours.size());
-}
-
-// Measures the longest gap between two 10 ms ticks of the GUI thread.
-class Heartbeat {
-public:
-    Heartbeat()
-    {
-        timer_.setTimerType(Qt::PreciseTimer);
-        QObject::connect(&timer_, &QTimer::timeout, [this] {
-            worst_ = std::max(worst_, clock_.restart());
-        });
-        clock_.start();
-        timer_.start(10);
-    }
-    qint64 worst_gap_ms() const { return worst_; }
-
-private:
-    QTimer timer_;
-    QElapsedTimer clock_;
-    qint64 worst_ = 0;
-};
 
 class QtApp : public ::testing::Test {
 protected:

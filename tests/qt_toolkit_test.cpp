@@ -1,0 +1,233 @@
+// The Qt toolkit against the rules every toolkit obeys: the same property
+// table as the headless toolkit, the end of the message loop, modality, where
+// windows open and how frameless windows are dragged.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+
+#include "playback/player_window.h"
+#include "startup/program.h"
+#include "ui/headless/headless_toolkit.h"
+#include "ui/mail/curl_mail_client.h"
+#include "ui/qt/qt_toolkit.h"
+#include "ui/qt/window_placement.h"
+#include "ui/toolkit/names.h"
+#include "x11_helpers.h"
+
+namespace kelvaro::test {
+namespace {
+
+using ui::Prop;
+
+constexpr Prop kAllProps[] = {Prop::Left,          Prop::Top, Prop::Width, Prop::Height,   Prop::Visible,
+                              Prop::Interval,      Prop::Text, Prop::SelectedIndex, Prop::Url, Prop::MusicMode};
+
+// A registry whose every handler the definitions name does nothing.
+ui::HandlerRegistry silent_handlers(const ui::Definitions& defs)
+{
+    ui::HandlerRegistry handlers;
+    auto add = [&](const std::string& name) {
+        if (!name.empty() && !handlers.contains(name)) handlers.add(name, [] {});
+    };
+    for (const auto& [name, w] : defs.all()) {
+        add(w.on_created);
+        for (const ui::MenuDef& m : w.menus) add(m.handler);
+        for (const ui::ControlDef& c : w.controls)
+            for (const std::string* h : {&c.on_click, &c.on_item_chosen, &c.on_tick, &c.on_pointer_move, &c.on_left_press})
+                add(*h);
+    }
+    return handlers;
+}
+
+template <typename F>
+bool throws(F&& f)
+{
+    try {
+        f();
+        return false;
+    } catch (const ui::ToolkitError&) {
+        return true;
+    }
+}
+
+// Every window of the program, every control and every property, read and
+// written with a value of each type: both toolkits accept and refuse the same.
+TEST(QtToolkitContract, SamePropertiesAsTheHeadlessToolkit)
+{
+    const startup::Program program(ui::Settings{}, std::make_unique<ui::CurlMailClient>(),
+                                   [](const ui::Definitions& defs, const ui::HandlerRegistry& handlers) {
+                                       return std::make_unique<ui::HeadlessToolkit>(defs, handlers);
+                                   });
+    const ui::Definitions& defs = program.definitions();
+    const ui::HandlerRegistry handlers = silent_handlers(defs);
+    ui::HeadlessToolkit headless(defs, handlers);
+    ui::QtToolkit qt(defs, handlers);
+    std::vector<ui::Toolkit*> both = {&headless, &qt};
+
+    int cases = 0;
+    for (const auto& [window, def] : defs.all()) {
+        for (ui::Toolkit* tk : both) tk->load_window(window);
+        std::vector<std::string> targets = {ui::kTheWindow};
+        for (const ui::ControlDef& c : def.controls) targets.push_back(c.name);
+        for (const std::string& target : targets) {
+            for (Prop prop : kAllProps) {
+                SCOPED_TRACE(window + "." + target + "." + std::string(ui::prop_name(prop)));
+                const bool h_read = !throws([&] { headless.read_property(window, target, prop); });
+                const bool q_read = !throws([&] { qt.read_property(window, target, prop); });
+                EXPECT_EQ(h_read, q_read);
+                // Writing back what was read, or a neutral value of each type.
+                std::vector<ui::Value> values = {0, std::string()};
+                if (h_read) values.insert(values.begin(), headless.read_property(window, target, prop));
+                for (const ui::Value& v : values) {
+                    const bool h_write = !throws([&] { headless.write_property(window, target, prop, v); });
+                    const bool q_write = !throws([&] { qt.write_property(window, target, prop, v); });
+                    EXPECT_EQ(h_write, q_write) << (std::holds_alternative<int>(v) ? "integer" : "text");
+                    ++cases;
+                }
+            }
+        }
+        for (ui::Toolkit* tk : both) tk->destroy_window(window);
+    }
+    EXPECT_GT(cases, 0);
+}
+
+// Two small windows for the loop's tests: "First" with a button, "Dialog" too.
+struct TwoWindows {
+    TwoWindows()
+    {
+        for (const char* name : {"First", "Dialog"}) {
+            ui::WindowDef w;
+            w.name = name;
+            w.rect = {100, 100, 200, 120};
+            ui::ControlDef b = ui::control_def("b", ui::ControlKind::PushButton, {10, 10, 100, 30});
+            b.text = name;
+            b.on_click = std::string(name) + "_clicked";
+            w.controls = {b};
+            defs.add(w);
+        }
+    }
+    ui::Definitions defs;
+    ui::HandlerRegistry handlers;
+};
+
+// The loop ends only once the first window is gone and the handler that
+// destroyed it has returned: the farewell box shown after the destruction
+// still waits for its confirmation.
+TEST(QtToolkitLoop, EndsOnlyAfterTheHandlerThatDestroyedTheFirstWindow)
+{
+    TwoWindows app;
+    ui::QtToolkit tk(app.defs, app.handlers);
+    std::vector<std::string> log;
+    app.handlers.add("First_clicked", [&] {
+        tk.destroy_window("First");
+        log.push_back("destroyed");
+        tk.message_box("bye", 0, "t");
+        log.push_back("box confirmed");
+    });
+    app.handlers.add("Dialog_clicked", [] {});
+
+    // The user confirms the box once it has been on screen for a while.
+    QTimer confirm;
+    QObject::connect(&confirm, &QTimer::timeout, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            log.push_back("box shown");
+            box->button(QMessageBox::Ok)->click();
+        }
+    });
+    confirm.start(200);
+    QTimer::singleShot(300, [&] { tk.control_widget("First", "b")->findChild<QWidget*>(); });
+    QTimer::singleShot(300, [&] { static_cast<QPushButton*>(tk.control_widget("First", "b"))->click(); });
+    QTimer::singleShot(15000, [&] { log.push_back("timeout"); QApplication::exit(1); });
+    tk.run("First");
+    EXPECT_EQ(log, (std::vector<std::string>{"destroyed", "box shown", "box confirmed"}));
+}
+
+// While a modal window is open, real clicks on the other windows reach nothing.
+TEST(QtToolkitLoop, ModalWindowBlocksRealClicksOnTheOthers)
+{
+    TwoWindows app;
+    ui::QtToolkit tk(app.defs, app.handlers);
+    std::vector<std::string> log;
+    app.handlers.add("First_clicked", [&] {
+        log.push_back("first");
+        if (!tk.window_exists("Dialog")) tk.load_window("Dialog", std::nullopt, true);
+        log.push_back("dialog gone");
+    });
+    app.handlers.add("Dialog_clicked", [&] { log.push_back("dialog"); });
+
+    tk.load_window("First");
+    QWidget* first = tk.control_widget("First", "b");
+    ASSERT_TRUE(wait_until([&] { return first->isVisible(); }, 5000));
+    settle(200);
+    const QPoint first_button = centre_of(first);
+    QTimer::singleShot(0, [&] {
+        click_at(first_button);  // opens the modal dialog: this handler waits in it
+    });
+    ASSERT_TRUE(wait_until([&] { return tk.window_exists("Dialog") && tk.window_widget("Dialog")->isVisible(); }, 5000));
+    settle(300);
+    // The dialog lies beside the first window, not over it.
+    const QRect a = tk.window_widget("First")->frameGeometry();
+    const QRect b = tk.window_widget("Dialog")->frameGeometry();
+    EXPECT_FALSE(a.intersects(b));
+    click_at(first_button);
+    click_at(centre_of(tk.control_widget("Dialog", "b")));
+    EXPECT_EQ(log, (std::vector<std::string>{"first", "dialog"}));
+    tk.destroy_window("Dialog");
+    ASSERT_TRUE(wait_until([&] { return log.size() == 3; }, 5000));
+    click_at(first_button);
+    ASSERT_TRUE(wait_until([&] { return tk.window_exists("Dialog"); }, 5000));
+    EXPECT_EQ(log.back(), "first");
+    tk.destroy_window("Dialog");
+    settle(100);
+    tk.destroy_window("First");
+}
+
+// The frameless playback window follows its move handles under the real pointer.
+TEST(QtToolkitWindows, PlaybackWindowIsDraggedByItsMoveHandles)
+{
+    const startup::Program program(ui::Settings{}, std::make_unique<ui::CurlMailClient>(), ui::make_qt_toolkit);
+    auto& tk = program.toolkit_as<ui::QtToolkit>();
+    tk.load_window(ui::kPlayerWindow);
+    QWidget* frame = tk.window_widget(ui::kPlayerWindow);
+    ASSERT_TRUE(wait_until([&] { return frame->isVisible(); }, 5000));
+    settle(300);
+    for (const char* handle : {playback::kMoveHandleLabel, playback::kMoveHandlePicture}) {
+        SCOPED_TRACE(handle);
+        const QPoint before = frame->pos();
+        const QPoint grab = centre_of(tk.control_widget(ui::kPlayerWindow, handle));
+        move_to(grab);
+        xdotool({"mousedown", "1"});
+        move_to(grab + QPoint(-40, -30));
+        move_to(grab + QPoint(-80, -60));
+        xdotool({"mouseup", "1"});
+        settle(200);
+        EXPECT_EQ(frame->pos(), before + QPoint(-80, -60));
+    }
+}
+
+TEST(WindowPlacement, BesideTheOpenWindowsAndWhollyOnScreen)
+{
+    const ui::Rect screen{0, 0, 1600, 1200};
+    const ui::Rect channel{50, 50, 389, 905};
+    struct Case {
+        const char* what;
+        ui::Rect wanted, screen;
+        std::vector<ui::Rect> open;
+        ui::Rect expected;
+    };
+    const Case cases[] = {
+        {"alone: at its stored place", {50, 50, 380, 640}, screen, {}, {50, 50, 380, 640}},
+        {"beside the channel window where there is room", {50, 50, 1140, 704}, screen, {channel}, {439, 50, 1140, 704}},
+        {"on 1366x768: wholly on screen, covering the least", {50, 50, 1140, 704}, {0, 0, 1366, 768}, {channel},
+         {226, 50, 1140, 704}},
+        {"larger than the screen: its top-left corner stays on it", {50, 50, 389, 905}, {0, 0, 1366, 768}, {},
+         {50, 0, 389, 905}},
+        {"off the right edge: pulled back", {1500, 50, 380, 250}, screen, {}, {1220, 50, 380, 250}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(ui::place_window(c.wanted, c.screen, c.open), c.expected) << c.what;
+}
+
+}  // namespace
+}  // namespace kelvaro::test

@@ -1,0 +1,69 @@
+#include "x11_helpers.h"
+
+#include <set>
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPixmap>
+#include <QProcess>
+#include <QScreen>
+#include <QWidget>
+
+namespace kelvaro::test {
+
+bool wait_until(const std::function<bool()>& pred, int timeout_ms)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!pred()) {
+        if (clock.elapsed() > timeout_ms) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return true;
+}
+
+void settle(int ms)
+{
+    wait_until([] { return false; }, ms);
+}
+
+bool xdotool(const QStringList& args)
+{
+    QProcess p;
+    p.start("xdotool", args);
+    // Keep the GUI answering while xdotool waits for the pointer to arrive.
+    wait_until([&] { return p.state() == QProcess::NotRunning; }, 10000);
+    return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+void move_to(QPoint global) { xdotool({"mousemove", "--sync", QString::number(global.x()), QString::number(global.y())}); }
+
+void click_at(QPoint global)
+{
+    move_to(global);
+    xdotool({"click", "1"});
+    settle(150);
+}
+
+QPoint centre_of(QWidget* w) { return w->mapToGlobal(w->rect().center()); }
+
+int distinct_colours(QWidget* w)
+{
+    const QPoint g = w->mapToGlobal(QPoint(0, 0));
+    const QImage img = QGuiApplication::primaryScreen()->grabWindow(0, g.x(), g.y(), w->width(), w->height()).toImage();
+    std::set<QRgb> colours;
+    for (int y = 0; y < img.height(); y += 4)
+        for (int x = 0; x < img.width(); x += 4) colours.insert(img.pixel(x, y));
+    return static_cast<int>(colours.size());
+}
+
+Heartbeat::Heartbeat()
+{
+    timer_.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&timer_, &QTimer::timeout, [this] { worst_ = std::max(worst_, clock_.restart()); });
+    clock_.start();
+    timer_.start(10);
+}
+
+}  // namespace kelvaro::test
