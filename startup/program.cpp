@@ -2,6 +2,7 @@
 
 #include "catalogue/channel_window.h"
 #include "menu_feedback/feedback_window.h"
+#include "menu_feedback/information_windows.h"
 #include "menu_feedback/menu.h"
 #include "playback/player_window.h"
 #include "startup/notice_popup.h"
@@ -16,7 +17,7 @@ Program::Program(ui::Settings settings, std::unique_ptr<ui::MailClient> mail, co
     definitions_.add(notice_window_definition());
     definitions_.add(catalogue::channel_window_definition(catalogue_, settings_));
     definitions_.add(playback::player_window_definition());
-    for (ui::WindowDef& def : menu_feedback::menu_window_definitions(settings_)) definitions_.add(std::move(def));
+    for (ui::WindowDef& def : menu_feedback::information_window_definitions(settings_)) definitions_.add(std::move(def));
     definitions_.add(menu_feedback::feedback_window_definition(settings_));
 
     toolkit_ = make_toolkit(definitions_, handlers_);
