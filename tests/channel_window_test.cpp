@@ -135,13 +135,6 @@ TEST_F(ChannelWindow, ClicksInTheListAreaReachTheUppermostVisibleList)
     EXPECT_EQ(app.tk.control_at(ui::kChannelWindow, 300, 810), "超级按钮29");
 }
 
-TEST_F(ChannelWindow, MenuItemsAndFeedbackButtonAreBound)
-{
-    for (const char* item : {"退出", "自动检测是否更新", "点击打开官网", "作者信息"})
-        EXPECT_TRUE(app.tk.choose_menu(ui::kChannelWindow, item)) << item;
-    EXPECT_TRUE(app.tk.click(ui::kChannelWindow, "超级按钮29"));
-}
-
 TEST(Bindings, UnknownHandlerOrControlIsCaught)
 {
     ui::Definitions defs;

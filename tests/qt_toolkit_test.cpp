@@ -3,8 +3,12 @@
 // windows open and how frameless windows are dragged.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QMessageBox>
+#include <QProcess>
 #include <QPushButton>
 
 #include "playback/player_window.h"
@@ -137,14 +141,39 @@ TEST(QtToolkitLoop, EndsOnlyAfterTheHandlerThatDestroyedTheFirstWindow)
         }
     });
     confirm.start(200);
-    QTimer::singleShot(300, [&] { tk.control_widget("First", "b")->findChild<QWidget*>(); });
     QTimer::singleShot(300, [&] { static_cast<QPushButton*>(tk.control_widget("First", "b"))->click(); });
     QTimer::singleShot(15000, [&] { log.push_back("timeout"); QApplication::exit(1); });
     tk.run("First");
     EXPECT_EQ(log, (std::vector<std::string>{"destroyed", "box shown", "box confirmed"}));
 }
 
+// Real clicks through the X server that do not wait for the program: a click
+// may open a modal window whose loop holds the caller until it closes. Each
+// click waits for the one before it to have reached the X server, so that two
+// never interleave.
+class Clicker {
+public:
+    void click(QPoint global)
+    {
+        finish();
+        process_ = std::make_unique<QProcess>();
+        // Without --sync, which waits for a motion that never comes when the
+        // pointer is already there.
+        process_->start("xdotool", {"mousemove", QString::number(global.x()), QString::number(global.y()), "sleep",
+                                    "0.1", "click", "1"});
+    }
+    void finish()
+    {
+        if (process_) process_->waitForFinished(10000);
+    }
+
+private:
+    std::unique_ptr<QProcess> process_;
+};
+
 // While a modal window is open, real clicks on the other windows reach nothing.
+// The test's steps run on timers: the modal window's own loop holds the
+// handler that opened it, and the steps go on inside that loop.
 TEST(QtToolkitLoop, ModalWindowBlocksRealClicksOnTheOthers)
 {
     TwoWindows app;
@@ -162,25 +191,48 @@ TEST(QtToolkitLoop, ModalWindowBlocksRealClicksOnTheOthers)
     ASSERT_TRUE(wait_until([&] { return first->isVisible(); }, 5000));
     settle(200);
     const QPoint first_button = centre_of(first);
-    QTimer::singleShot(0, [&] {
-        click_at(first_button);  // opens the modal dialog: this handler waits in it
+    bool overlapped = true;
+    Clicker clicker;
+    QElapsedTimer since_step;
+    const auto has = [&](const char* entry) { return std::find(log.begin(), log.end(), entry) != log.end(); };
+    const auto dialog_shown = [&] { return tk.window_exists("Dialog") && tk.window_widget("Dialog")->isVisible(); };
+    // Each step waits for what the one before it must have brought about.
+    struct Step {
+        std::function<bool()> ready;
+        std::function<void()> act;
+    };
+    const std::vector<Step> steps = {
+        {[] { return true; }, [&] { clicker.click(first_button); }},  // opens the modal dialog
+        {dialog_shown,
+         [&] {
+             // The dialog lies beside the first window, not over it.
+             overlapped =
+                 tk.window_widget("First")->frameGeometry().intersects(tk.window_widget("Dialog")->frameGeometry());
+             clicker.click(first_button);  // blocked
+         }},
+        {[&] { return since_step.elapsed() > 500; },
+         [&] {
+             clicker.finish();
+             clicker.click(centre_of(tk.control_widget("Dialog", "b")));
+         }},
+        {[&] { return has("dialog"); }, [&] { tk.destroy_window("Dialog"); }},
+        {[&] { return has("dialog gone"); }, [&] { clicker.click(first_button); }},  // answers again
+        {dialog_shown, [&] { tk.destroy_window("Dialog"); }},
+    };
+    std::size_t next = 0;
+    QTimer runner;
+    QObject::connect(&runner, &QTimer::timeout, [&] {
+        if (next < steps.size() && steps[next].ready()) {
+            steps[next++].act();
+            since_step.start();
+        }
     });
-    ASSERT_TRUE(wait_until([&] { return tk.window_exists("Dialog") && tk.window_widget("Dialog")->isVisible(); }, 5000));
-    settle(300);
-    // The dialog lies beside the first window, not over it.
-    const QRect a = tk.window_widget("First")->frameGeometry();
-    const QRect b = tk.window_widget("Dialog")->frameGeometry();
-    EXPECT_FALSE(a.intersects(b));
-    click_at(first_button);
-    click_at(centre_of(tk.control_widget("Dialog", "b")));
-    EXPECT_EQ(log, (std::vector<std::string>{"first", "dialog"}));
-    tk.destroy_window("Dialog");
-    ASSERT_TRUE(wait_until([&] { return log.size() == 3; }, 5000));
-    click_at(first_button);
-    ASSERT_TRUE(wait_until([&] { return tk.window_exists("Dialog"); }, 5000));
-    EXPECT_EQ(log.back(), "first");
-    tk.destroy_window("Dialog");
-    settle(100);
+    since_step.start();
+    runner.start(100);
+    ASSERT_TRUE(wait_until([&] { return next == steps.size() && log.size() == 5; }, 30000)) << next;
+    runner.stop();
+    EXPECT_FALSE(overlapped);
+    EXPECT_EQ(log, (std::vector<std::string>{"first", "dialog", "dialog gone", "first", "dialog gone"}));
     tk.destroy_window("First");
 }
 

@@ -27,6 +27,7 @@ TEST_F(Splash, EnterButtonShowsAfterFifteenSeconds)
     EXPECT_EQ(visible(startup::kLoadingLine), 0);
 
     // The reveal repeats every 15 s with the same two writes and no change.
+    app.tk.destroy_window(ui::kNoticeWindow);  // its scrolling line would add calls of its own
     app.tk.clear_records();
     app.tk.advance(45000);
     const std::vector<std::string> reveal = {"write SplashWindow.超级按钮1.visible=1",

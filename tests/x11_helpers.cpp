@@ -3,6 +3,7 @@
 #include <set>
 
 #include <QCoreApplication>
+#include <QCursor>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPixmap>
@@ -37,7 +38,12 @@ bool xdotool(const QStringList& args)
     return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
 }
 
-void move_to(QPoint global) { xdotool({"mousemove", "--sync", QString::number(global.x()), QString::number(global.y())}); }
+void move_to(QPoint global)
+{
+    // --sync waits for a motion, which never comes when the pointer is already there.
+    if (QCursor::pos() == global) return;
+    xdotool({"mousemove", "--sync", QString::number(global.x()), QString::number(global.y())});
+}
 
 void click_at(QPoint global)
 {
