@@ -17,7 +17,10 @@ namespace {
 using kelvaro::ui::Settings;
 
 // The catalogue's shape without the catalogue: 28 categories.
-int entries_of(int category) { return category >= 1 && category <= 28 ? 40 : 0; }
+int entries_of(int category)
+{
+    return category >= 1 && category <= 28 ? 40 : 0;
+}
 
 bool has_control_character(std::string_view s)
 {
@@ -34,8 +37,7 @@ bool messages_are_visible(std::string_view diag)
 {
     for (const char ch : diag) {
         const auto byte = static_cast<unsigned char>(ch);
-        if ((byte < 0x20 && byte != '\n') || byte == 0x7f || byte == 0xc0 || byte == 0xc1 || byte >= 0xf5)
-            return false;
+        if ((byte < 0x20 && byte != '\n') || byte == 0x7f || byte == 0xc0 || byte == 0xc1 || byte >= 0xf5) return false;
     }
     for (std::string_view hidden : {"\xe2\x80\xae", "\xe2\x81\xa6", "\xef\xbb\xbf"})
         if (diag.find(hidden) != std::string_view::npos) return false;

@@ -1,7 +1,7 @@
 // Reading kelvaro.ini and streams.tsv: what a file may hold, and what the
 // settings folder may hold in place of a file.
-#include <gtest/gtest.h>
 #include <grp.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -56,8 +56,8 @@ protected:
     {
         std::error_code ec;
         for (const auto& entry : fs::recursive_directory_iterator(dir, ec))
-            if (!entry.is_symlink()) fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add, ec);
-        fs::remove_all(dir);
+            if (!entry.is_symlink(ec)) fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add, ec);
+        fs::remove_all(dir, ec);
     }
     void write(const std::string& name, const std::string& content, fs::perms perms = fs::perms(0600))
     {
@@ -111,27 +111,27 @@ TEST_F(SettingsFiles, MissingFilesAndFolderMeanBuiltInValuesSilently)
 TEST_F(SettingsFiles, IniValuesAndBrokenLines)
 {
     write("kelvaro.ini",
-          "# comment\n"                                  // 1
-          "[kelvaro]\n"                                  // 2
-          "chat_account = 10001\n"                       // 3
-          "website_url=http://127.0.0.1:8080/\r\n"       // 4
-          "mail_server_port = 2525\n"                    // 5
-          "this line has no equals sign\n"               // 6
-          "mail_server_port = 99999\n"                   // 7
-          "colour = blue\n"                              // 8
-          "  ; indented comment\n"                       // 9
-          "author_nickname = 小明\n"                     // 10
-          "author_short_name_1 = 明明\n"                 // 11
-          "author_short_name_2 =\n"                      // 12
-          "author_second_account = 20002\n"              // 13
-          "author_second_email = b@kelvaro.invalid\n"    // 14
-          "author_yy_id = 30003\n"                       // 15
-          "author_website = http://127.0.0.1:8081/\n"    // 16
-          "mail_server_host = 127.0.0.1\n"               // 17
-          "mail_account_user = u@kelvaro.invalid\n"      // 18
-          "feedback_sender = u@kelvaro.invalid\n"        // 19
-          "feedback_recipient = r@kelvaro.invalid\n"     // 20
-          "mail_tls = none\n");                          // 21
+          "# comment\n"                                // 1
+          "[kelvaro]\n"                                // 2
+          "chat_account = 10001\n"                     // 3
+          "website_url=http://127.0.0.1:8080/\r\n"     // 4
+          "mail_server_port = 2525\n"                  // 5
+          "this line has no equals sign\n"             // 6
+          "mail_server_port = 99999\n"                 // 7
+          "colour = blue\n"                            // 8
+          "  ; indented comment\n"                     // 9
+          "author_nickname = 小明\n"                   // 10
+          "author_short_name_1 = 明明\n"               // 11
+          "author_short_name_2 =\n"                    // 12
+          "author_second_account = 20002\n"            // 13
+          "author_second_email = b@kelvaro.invalid\n"  // 14
+          "author_yy_id = 30003\n"                     // 15
+          "author_website = http://127.0.0.1:8081/\n"  // 16
+          "mail_server_host = 127.0.0.1\n"             // 17
+          "mail_account_user = u@kelvaro.invalid\n"    // 18
+          "feedback_sender = u@kelvaro.invalid\n"      // 19
+          "feedback_recipient = r@kelvaro.invalid\n"   // 20
+          "mail_tls = none\n");                        // 21
     const Settings s = load();
     EXPECT_EQ(s.chat_account, "10001");
     EXPECT_EQ(s.website_url, "http://127.0.0.1:8080/");
@@ -193,8 +193,7 @@ TEST_F(SettingsFiles, OnlyRegularFilesOfBoundedSizeAreRead)
         {"dangling link", "streams.tsv",
          [](const fs::path& d) { fs::create_symlink(d / "gone.tsv", d / "streams.tsv"); },
          "symbolic link to something that does not exist ('<dir>/gone.tsv'); file not read"},
-        {"ini one byte over 1 MiB", "kelvaro.ini",
-         [&](const fs::path& d) { big(d / "kelvaro.ini", 1024 * 1024 + 1); },
+        {"ini one byte over 1 MiB", "kelvaro.ini", [&](const fs::path& d) { big(d / "kelvaro.ini", 1024 * 1024 + 1); },
          "larger than 1048576 bytes; file not read"},
         {"ini of exactly 1 MiB", "kelvaro.ini", [&](const fs::path& d) { comments(d / "kelvaro.ini", 1024 * 1024); },
          ""},
@@ -302,8 +301,8 @@ TEST_F(SettingsFiles, OverlongLinesAreReportedAndSkipped)
 {
     const std::string longest = "author_nickname = " + std::string(8192 - 18, 'n');
     write("kelvaro.ini", "author_yy_id = " + std::string(9000, '9') + "\n" +  // 1
-                             longest + "\r\n" +                                // 2: CR LF not counted
-                             "chat_account = 31\n");                           // 3
+                             longest + "\r\n" +                               // 2: CR LF not counted
+                             "chat_account = 31\n");                          // 3
     write("streams.tsv", "1\t0\thttp://127.0.0.1/" + std::string(9000, 'x') + "\n1\t1\thttp://127.0.0.1/short");
     const Settings s = load();
     EXPECT_EQ(s.author_yy_id, built_in_settings().author_yy_id);
@@ -321,11 +320,11 @@ TEST_F(SettingsFiles, OverlongLinesAreReportedAndSkipped)
 TEST_F(SettingsFiles, RepeatedSettingsAndChannelsAreReportedAndTheLastWins)
 {
     write("kelvaro.ini",
-          "chat_account = 1\n"     // 1
+          "chat_account = 1\n"  // 1
           "website_url = http://127.0.0.1/a\n"
-          "chat_account = 2\n"     // 3
-          "chat_account = x\n"     // 4: refused, so no repetition
-          "chat_account = 3\n");   // 5
+          "chat_account = 2\n"    // 3
+          "chat_account = x\n"    // 4: refused, so no repetition
+          "chat_account = 3\n");  // 5
     write("streams.tsv",
           "2\t0\thttp://127.0.0.1/first\n"
           "2\t1\thttp://127.0.0.1/other\n"
@@ -341,8 +340,9 @@ TEST_F(SettingsFiles, RepeatedSettingsAndChannelsAreReportedAndTheLastWins)
         ini + ":4: chat_account: not digits only ('x'); keeping '2'",
         ini + ":5: chat_account: set again (earlier on line 3); the value of this line is used",
         tsv + ":3: category 2 position 0: set again (earlier on line 1); the address of this line is used",
-        tsv + ":4: address: not an http, https, rtsp or mms address with a host ('fd://0'); category 2 position 0 "
-              "keeps the address of line 3",
+        tsv +
+            ":4: address: not an http, https, rtsp or mms address with a host ('fd://0'); category 2 position 0 "
+            "keeps the address of line 3",
     };
     EXPECT_EQ(lines_of(diag), expected);
 }
@@ -520,16 +520,17 @@ TEST(SettingsFolder, NoFolderMeansBuiltInValuesReportedOnce)
 TEST_F(SettingsFiles, ChatAccountHoldsDigitsOnly)
 {
     const std::vector<std::pair<std::string, bool>> cases = {
-        {"12345", true}, {"0012", true}, {"123456789012", true}, {"12a", false}, {"", false}, {"1 2", false},
-        {"１２３", false}, {"-1", false}, {"+1", false}, {"1.5", false}, {"0x10", false},
+        {"12345", true},   {"0012", true}, {"123456789012", true}, {"12a", false}, {"", false},     {"1 2", false},
+        {"１２３", false}, {"-1", false},  {"+1", false},          {"1.5", false}, {"0x10", false},
     };
     for (const auto& [value, taken] : cases) {
         SCOPED_TRACE(value);
         write("kelvaro.ini", "chat_account = " + value + "\n");
         const Settings s = load();
         EXPECT_EQ(s.chat_account, taken ? value : built_in_settings().chat_account);
-        EXPECT_EQ(diag, taken ? "" : path("kelvaro.ini") + ":1: chat_account: not digits only ('" + value + "'); keeping '" +
-                                      built_in_settings().chat_account + "'\n");
+        EXPECT_EQ(diag, taken ? ""
+                              : path("kelvaro.ini") + ":1: chat_account: not digits only ('" + value + "'); keeping '" +
+                                    built_in_settings().chat_account + "'\n");
     }
 }
 
@@ -585,7 +586,8 @@ TEST_F(SettingsFiles, MailProtectionAndCertificatesFile)
         {"mail_tls = starttls", MailTls::StartTls, "", ""},
         {"mail_tls = tls", MailTls::Tls, "", ""},
         {"mail_tls = none", MailTls::None, "", ""},
-        {"mail_tls = tls\nmail_tls = ssl", MailTls::Tls, "", "mail_tls: not one of starttls, tls, none ('ssl'); keeping tls"},
+        {"mail_tls = tls\nmail_tls = ssl", MailTls::Tls, "",
+         "mail_tls: not one of starttls, tls, none ('ssl'); keeping tls"},
         {"mail_tls = STARTTLS", MailTls::StartTls, "",
          "mail_tls: not one of starttls, tls, none ('STARTTLS'); keeping starttls"},
         {"mail_tls =", MailTls::StartTls, "", "mail_tls: not one of starttls, tls, none (''); keeping starttls"},
@@ -647,18 +649,18 @@ TEST_F(SettingsFiles, PasswordNeverAppearsInMessages)
 {
     const std::string secret = "Pw-9x!q";
     write("kelvaro.ini",
-          "mail_account_password = " + secret + "\n" +
-              "mail_account_password = " + secret + "2\n" +               // repeated
-              "mail_account_password = " + secret + "\x1b\n" +            // control character
+          "mail_account_password = " + secret + "\n" + "mail_account_password = " + secret + "2\n" +  // repeated
+              "mail_account_password = " + secret + "\x1b\n" +                       // control character
               "mail_account_password = " + secret + std::string(9000, '!') + "\n" +  // too long
-              "mail_account_password: " + secret + "\n" +                 // no '='
-              "mail_account_pasword = " + secret + "\n",                  // misspelt
+              "mail_account_password: " + secret + "\n" +                            // no '='
+              "mail_account_pasword = " + secret + "\n",                             // misspelt
           fs::perms(0644));
     const Settings s = load();
     EXPECT_EQ(s.mail_account_password, secret + "2");
     EXPECT_EQ(lines_of(diag).size(), 6u) << diag;
     EXPECT_EQ(diag.find(secret), std::string::npos) << diag;
-    EXPECT_NE(diag.find(":3: mail_account_password: holds a control character; keeping the earlier one"), std::string::npos)
+    EXPECT_NE(diag.find(":3: mail_account_password: holds a control character; keeping the earlier one"),
+              std::string::npos)
         << diag;
 }
 

@@ -1,8 +1,8 @@
 #include "ui/settings/report.h"
 
-#include <utility>
 #include <cstdio>
 #include <ostream>
+#include <utility>
 
 namespace kelvaro::ui::settings_internal {
 
@@ -85,7 +85,10 @@ std::string visible(std::string_view text)
     return out;
 }
 
-std::string shown(std::string_view value) { return "('" + std::string(value) + "')"; }
+std::string shown(std::string_view value)
+{
+    return "('" + std::string(value) + "')";
+}
 
 Report::Report(std::ostream& diag, std::string name) : diag_(diag), name_(std::move(name)) {}
 

@@ -49,12 +49,18 @@ bool has_control_character(std::string_view s)
 }
 
 // What a setting keeps when a line's value does not fit it.
-std::string keeping(const std::string& current) { return current.empty() ? "left empty" : "keeping '" + current + "'"; }
+std::string keeping(const std::string& current)
+{
+    return current.empty() ? "left empty" : "keeping '" + current + "'";
+}
 
 // What is wrong with a value for a setting, or empty when it fits.
 using Check = std::string (*)(std::string_view value);
 
-std::string any_text(std::string_view) { return {}; }
+std::string any_text(std::string_view)
+{
+    return {};
+}
 
 std::string digits_only(std::string_view value)
 {
@@ -104,7 +110,8 @@ Setting password(std::string& field)
 {
     return [&field](std::string_view value) -> std::optional<std::string> {
         if (has_control_character(value))
-            return std::string("holds a control character; ") + (field.empty() ? "left empty" : "keeping the earlier one");
+            return std::string("holds a control character; ") +
+                   (field.empty() ? "left empty" : "keeping the earlier one");
         field = value;
         return std::nullopt;
     };
@@ -159,6 +166,14 @@ std::map<std::string, Setting, std::less<>> ini_settings(Settings& s)
         {"author_yy_id", text(s.author_yy_id)},
         {"author_website", text(s.author_website)},
     };
+}
+
+// What is wrong with an address that the player would not play.
+std::string unplayable(std::string_view address)
+{
+    if (address.empty()) return "empty";
+    if (trimmed_address(address).empty()) return "only blanks " + shown(address);
+    return "not an http, https, rtsp or mms address with a host " + shown(address);
 }
 
 std::string channel(int category, int position)
@@ -235,12 +250,13 @@ void read_ini(const std::filesystem::path& file, Settings& s, std::ostream& diag
     if (!contents) return;
     read_ini_text(contents->text, file.string(), s, diag);
     if (contents->others_can_read && !s.mail_account_password.empty())
-        report.about_file("holds mail_account_password and other users can read it; the password is used all "
-                          "the same, run chmod 600 on the file to keep it to yourself");
+        report.about_file(
+            "holds mail_account_password and other users can read it; the password is used "
+            "all the same, run chmod 600 on the file to keep it to yourself");
 }
 
-void read_stream_overrides_text(std::string_view text, const std::string& file_name, Settings& s,
-                                std::ostream& diag, const EntryCount& count_of)
+void read_stream_overrides_text(std::string_view text, const std::string& file_name, Settings& s, std::ostream& diag,
+                                const EntryCount& count_of)
 {
     const Report report(diag, file_name);
     std::map<std::pair<int, int>, int> set_on_line;
@@ -270,12 +286,11 @@ void read_stream_overrides_text(std::string_view text, const std::string& file_n
         }
         const auto earlier = set_on_line.find({category, position});
         if (!is_playable_address(address)) {
-            const std::string wrong = address.empty()               ? "empty"
-                                      : trimmed_address(address).empty() ? "only blanks " + shown(address)
-                                                                         : "not an http, https, rtsp or mms address with a host " + shown(address);
-            const std::string kept = earlier == set_on_line.end() ? "its built-in address"
-                                                                  : "the address of line " + std::to_string(earlier->second);
-            report.about_line(number, "address: " + wrong + "; " + channel(category, position) + " keeps " + kept);
+            const std::string kept = earlier == set_on_line.end()
+                                         ? "its built-in address"
+                                         : "the address of line " + std::to_string(earlier->second);
+            report.about_line(
+                number, "address: " + unplayable(address) + "; " + channel(category, position) + " keeps " + kept);
             return;
         }
         if (earlier != set_on_line.end())

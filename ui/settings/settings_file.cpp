@@ -11,7 +11,10 @@ namespace kelvaro::ui::settings_internal {
 
 namespace {
 
-std::string error_text(int error) { return std::generic_category().message(error); }
+std::string error_text(int error)
+{
+    return std::generic_category().message(error);
+}
 
 std::string kind_of(mode_t mode)
 {
