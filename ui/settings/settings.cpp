@@ -1,150 +1,326 @@
 #include "ui/settings/settings.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstdlib>
-#include <fstream>
 #include <ostream>
+#include <system_error>
+
+#include "ui/player/stream_address.h"
+#include "ui/settings/mail_address.h"
+#include "ui/settings/report.h"
+#include "ui/settings/settings_file.h"
 
 namespace kelvaro::ui {
 
+using settings_internal::for_each_line;
+using settings_internal::Report;
+using settings_internal::shown;
+
 namespace {
 
-std::string trim(const std::string& s)
+constexpr std::size_t kMaxIniBytes = 1024 * 1024;
+constexpr std::size_t kMaxStreamsBytes = 4 * 1024 * 1024;
+
+std::string_view trim(std::string_view s)
 {
     const auto b = s.find_first_not_of(" \t");
-    if (b == std::string::npos) return {};
-    const auto e = s.find_last_not_of(" \t");
-    return s.substr(b, e - b + 1);
+    if (b == std::string_view::npos) return {};
+    return s.substr(b, s.find_last_not_of(" \t") - b + 1);
 }
 
-bool parse_int(const std::string& s, int& out)
+bool parse_int(std::string_view s, int& out)
 {
     const char* end = s.data() + s.size();
     const auto [p, ec] = std::from_chars(s.data(), end, out);
     return ec == std::errc() && p == end && !s.empty();
 }
 
-// Opens a settings file. A file that does not exist means defaults and is no
-// error; one that exists but cannot be read is reported.
-bool open_settings_file(const std::filesystem::path& file, std::ifstream& in, std::ostream& diag)
+bool has_control_character(std::string_view s)
 {
-    std::error_code ec;
-    if (!std::filesystem::exists(file, ec)) return false;
-    if (std::filesystem::is_directory(file, ec)) {
-        diag << file.string() << ": is a folder, not a settings file; using the defaults\n";
-        return false;
-    }
-    in.open(file, std::ios::binary);
-    if (!in) {
-        diag << file.string() << ": cannot be read; using the defaults\n";
-        return false;
-    }
-    return true;
+    return std::any_of(s.begin(), s.end(), [](char ch) {
+        const auto byte = static_cast<unsigned char>(ch);
+        return byte < 0x20 || byte == 0x7f;
+    });
 }
 
-// One line without its line ending ("\n" or "\r\n").
-bool next_line(std::istream& in, std::string& line)
+// What a setting keeps when a line's value does not fit it.
+std::string keeping(const std::string& current)
 {
-    if (!std::getline(in, line)) return false;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    return true;
+    return current.empty() ? "left empty" : "keeping '" + current + "'";
+}
+
+// What is wrong with a value for a setting, or empty when it fits.
+using Check = std::string (*)(std::string_view value);
+
+std::string any_text(std::string_view)
+{
+    return {};
+}
+
+std::string digits_only(std::string_view value)
+{
+    const bool digits =
+        !value.empty() && std::all_of(value.begin(), value.end(), [](char ch) { return ch >= '0' && ch <= '9'; });
+    return digits ? "" : "not digits only";
+}
+
+std::string mail_address(std::string_view value)
+{
+    return settings_internal::is_mail_address(value) ? "" : "not a mail address";
+}
+
+// The certificates file is only looked at here, never opened: its contents
+// are the mail facility's business, and opening a device file can have
+// effects of its own. Empty means the system's certificates.
+std::string certificates_file(std::string_view value)
+{
+    const std::string path(value);
+    if (path.empty()) return {};
+    if (path.front() != '/') return "not an absolute path";
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return "cannot be looked at (" + std::generic_category().message(errno) + ")";
+    if (!S_ISREG(st.st_mode)) return "not a regular file";
+    if (::access(path.c_str(), R_OK) != 0) return "cannot be read (" + std::generic_category().message(errno) + ")";
+    return {};
+}
+
+// One setting of kelvaro.ini: takes a value that fits it, or leaves the
+// setting as it was and says what is wrong and what it keeps.
+using Setting = std::function<std::optional<std::string>(std::string_view value)>;
+
+// No text setting has a use for control characters, and in a host name or a
+// path a NUL would cut the value short where it is handed on.
+Setting text(std::string& field, Check check = any_text)
+{
+    return [&field, check](std::string_view value) -> std::optional<std::string> {
+        const std::string wrong = has_control_character(value) ? "holds a control character" : check(value);
+        if (!wrong.empty()) return wrong + " " + shown(value) + "; " + keeping(field);
+        field = value;
+        return std::nullopt;
+    };
+}
+
+// Like text(), but the value is never shown, not even in part.
+Setting password(std::string& field)
+{
+    return [&field](std::string_view value) -> std::optional<std::string> {
+        if (has_control_character(value))
+            return std::string("holds a control character; ") +
+                   (field.empty() ? "left empty" : "keeping the earlier one");
+        field = value;
+        return std::nullopt;
+    };
+}
+
+Setting port(int& field)
+{
+    return [&field](std::string_view value) -> std::optional<std::string> {
+        int port = 0;
+        if (!parse_int(value, port) || port < 1 || port > 65535)
+            return "not a port number from 1 to 65535 " + shown(value) + "; keeping " + std::to_string(field);
+        field = port;
+        return std::nullopt;
+    };
+}
+
+Setting tls_mode(MailTls& field)
+{
+    return [&field](std::string_view value) -> std::optional<std::string> {
+        static constexpr std::pair<std::string_view, MailTls> kModes[] = {
+            {"starttls", MailTls::StartTls}, {"tls", MailTls::Tls}, {"none", MailTls::None}};
+        std::string_view kept;
+        for (const auto& [name, mode] : kModes) {
+            if (value == name) {
+                field = mode;
+                return std::nullopt;
+            }
+            if (field == mode) kept = name;
+        }
+        return "not one of starttls, tls, none " + shown(value) + "; keeping " + std::string(kept);
+    };
+}
+
+std::map<std::string, Setting, std::less<>> ini_settings(Settings& s)
+{
+    return {
+        {"mail_server_host", text(s.mail_server_host)},
+        {"mail_server_port", port(s.mail_server_port)},
+        {"mail_account_user", text(s.mail_account_user)},
+        {"mail_account_password", password(s.mail_account_password)},
+        {"feedback_sender", text(s.feedback_sender, mail_address)},
+        {"feedback_recipient", text(s.feedback_recipient, mail_address)},
+        {"mail_tls", tls_mode(s.mail_tls)},
+        {"mail_ca_file", text(s.mail_ca_file, certificates_file)},
+        {"website_url", text(s.website_url)},
+        {"chat_account", text(s.chat_account, digits_only)},
+        {"author_nickname", text(s.author_nickname)},
+        {"author_short_name_1", text(s.author_short_name_1)},
+        {"author_short_name_2", text(s.author_short_name_2)},
+        {"author_second_account", text(s.author_second_account)},
+        {"author_second_email", text(s.author_second_email)},
+        {"author_yy_id", text(s.author_yy_id)},
+        {"author_website", text(s.author_website)},
+    };
+}
+
+// What is wrong with an address that the player would not play.
+std::string unplayable(std::string_view address)
+{
+    if (address.empty()) return "empty";
+    if (trimmed_address(address).empty()) return "only blanks " + shown(address);
+    return "not an http, https, rtsp or mms address with a host " + shown(address);
+}
+
+std::string channel(int category, int position)
+{
+    return "category " + std::to_string(category) + " position " + std::to_string(position);
 }
 
 }  // namespace
 
-std::filesystem::path settings_folder()
+Settings built_in_settings()
 {
-    const char* xdg = std::getenv("XDG_CONFIG_HOME");
-    if (xdg && *xdg == '/') return std::filesystem::path(xdg) / "kelvaro";
-    const char* home = std::getenv("HOME");
-    return std::filesystem::path(home && *home ? home : ".") / ".config" / "kelvaro";
+    Settings s;
+    s.website_url = "http://www.kelvaro.invalid/";
+    s.chat_account = "00000000";
+    s.author_nickname = "小凯";
+    s.author_short_name_1 = "阿凯";
+    s.author_short_name_2 = "凯子";
+    s.author_second_account = "00000001";
+    s.author_second_email = "author@kelvaro.invalid";
+    s.author_yy_id = "00000002";
+    s.author_website = "http://author.kelvaro.invalid/";
+    return s;
+}
+
+std::optional<std::filesystem::path> settings_folder()
+{
+    const auto absolute = [](const char* name) -> std::optional<std::filesystem::path> {
+        const char* value = std::getenv(name);
+        if (value && *value == '/') return std::filesystem::path(value);
+        return std::nullopt;
+    };
+    if (const auto xdg = absolute("XDG_CONFIG_HOME")) return *xdg / "kelvaro";
+    if (const auto home = absolute("HOME")) return *home / ".config" / "kelvaro";
+    return std::nullopt;
+}
+
+void read_ini_text(std::string_view text, const std::string& file_name, Settings& s, std::ostream& diag)
+{
+    const Report report(diag, file_name);
+    const auto settings = ini_settings(s);
+    std::map<std::string, int, std::less<>> set_on_line;
+
+    for_each_line(text, report, [&](int number, std::string_view line) {
+        const std::string_view t = trim(line);
+        if (t.empty() || t[0] == '#' || t[0] == ';' || t[0] == '[') return;
+        // The line itself is not shown: it could be the password with a typo for '='.
+        const auto eq = t.find('=');
+        if (eq == std::string_view::npos) {
+            report.about_line(number, "expected 'name = value'; line ignored");
+            return;
+        }
+        const std::string key(trim(t.substr(0, eq)));
+        const std::string_view value = trim(t.substr(eq + 1));
+        const auto setting = settings.find(key);
+        if (setting == settings.end()) {
+            report.about_line(number, "unknown setting " + shown(key) + "; line ignored");
+            return;
+        }
+        if (const auto wrong = setting->second(value)) {
+            report.about_line(number, key + ": " + *wrong);
+            return;
+        }
+        if (const auto earlier = set_on_line.find(key); earlier != set_on_line.end())
+            report.about_line(number, key + ": set again (earlier on line " + std::to_string(earlier->second) +
+                                          "); the value of this line is used");
+        set_on_line[key] = number;
+    });
 }
 
 void read_ini(const std::filesystem::path& file, Settings& s, std::ostream& diag)
 {
-    std::ifstream in;
-    if (!open_settings_file(file, in, diag)) return;
+    const Report report(diag, file.string());
+    const auto contents = settings_internal::read_settings_file(file, kMaxIniBytes, report);
+    if (!contents) return;
+    read_ini_text(contents->text, file.string(), s, diag);
+    if (contents->others_can_read && !s.mail_account_password.empty())
+        report.about_file(
+            "holds mail_account_password and other users can read it; the password is used "
+            "all the same, run chmod 600 on the file to keep it to yourself");
+}
 
-    const std::map<std::string, std::string*> texts = {
-        {"mail_server_host", &s.mail_server_host},
-        {"mail_account_user", &s.mail_account_user},
-        {"mail_account_password", &s.mail_account_password},
-        {"feedback_sender", &s.feedback_sender},
-        {"feedback_recipient", &s.feedback_recipient},
-        {"website_url", &s.website_url},
-        {"chat_account", &s.chat_account},
-    };
+void read_stream_overrides_text(std::string_view text, const std::string& file_name, Settings& s, std::ostream& diag,
+                                const EntryCount& count_of)
+{
+    const Report report(diag, file_name);
+    std::map<std::pair<int, int>, int> set_on_line;
 
-    std::string line;
-    for (int number = 1; next_line(in, line); ++number) {
-        const std::string t = trim(line);
-        if (t.empty() || t[0] == '#' || t[0] == ';' || t[0] == '[') continue;
-        const auto eq = t.find('=');
-        const auto where = [&] { return file.string() + ":" + std::to_string(number) + ": "; };
-        if (eq == std::string::npos) {
-            diag << where() << "expected name = value; line ignored\n";
-            continue;
+    for_each_line(text, report, [&](int number, std::string_view line) {
+        if (trim(line).empty() || line[0] == '#') return;
+        const auto tab1 = line.find('\t');
+        const auto tab2 = tab1 == std::string_view::npos ? tab1 : line.find('\t', tab1 + 1);
+        if (tab2 == std::string_view::npos) {
+            report.about_line(number, "expected category<TAB>position<TAB>address " + shown(line) + "; line ignored");
+            return;
         }
-        const std::string key = trim(t.substr(0, eq));
-        const std::string value = trim(t.substr(eq + 1));
-        if (key == "mail_server_port") {
-            int port = 0;
-            if (parse_int(value, port) && port > 0 && port < 65536)
-                s.mail_server_port = port;
-            else
-                diag << where() << "mail_server_port must be a port number from 1 to 65535; keeping "
-                     << s.mail_server_port << "\n";
-        } else if (const auto it = texts.find(key); it != texts.end()) {
-            *it->second = value;
-        } else {
-            diag << where() << "unknown setting '" << key << "' ignored\n";
+        const std::string_view category_text = line.substr(0, tab1);
+        const std::string_view position_text = line.substr(tab1 + 1, tab2 - tab1 - 1);
+        const std::string_view address = line.substr(tab2 + 1);
+        int category = 0;
+        int position = 0;
+        if (!parse_int(category_text, category) || count_of(category) <= 0) {
+            report.about_line(number, "category: no such category " + shown(category_text) + "; line ignored");
+            return;
         }
-    }
+        const int count = count_of(category);
+        if (!parse_int(position_text, position) || position < 0 || position >= count) {
+            report.about_line(number, "position: not 0 to " + std::to_string(count - 1) + " in category " +
+                                          std::to_string(category) + " " + shown(position_text) + "; line ignored");
+            return;
+        }
+        const auto earlier = set_on_line.find({category, position});
+        if (!is_playable_address(address)) {
+            const std::string kept = earlier == set_on_line.end()
+                                         ? "its built-in address"
+                                         : "the address of line " + std::to_string(earlier->second);
+            report.about_line(
+                number, "address: " + unplayable(address) + "; " + channel(category, position) + " keeps " + kept);
+            return;
+        }
+        if (earlier != set_on_line.end())
+            report.about_line(number, channel(category, position) + ": set again (earlier on line " +
+                                          std::to_string(earlier->second) + "); the address of this line is used");
+        set_on_line[{category, position}] = number;
+        s.stream_overrides[{category, position}] = std::string(address);
+    });
 }
 
 void read_stream_overrides(const std::filesystem::path& file, Settings& s, std::ostream& diag,
                            const EntryCount& count_of)
 {
-    std::ifstream in;
-    if (!open_settings_file(file, in, diag)) return;
-
-    std::string line;
-    for (int number = 1; next_line(in, line); ++number) {
-        if (line.empty() || line[0] == '#') continue;
-        const auto where = [&] { return file.string() + ":" + std::to_string(number) + ": "; };
-        const auto tab1 = line.find('\t');
-        const auto tab2 = tab1 == std::string::npos ? tab1 : line.find('\t', tab1 + 1);
-        if (tab2 == std::string::npos) {
-            diag << where() << "expected category<TAB>position<TAB>address; line ignored\n";
-            continue;
-        }
-        int category = 0;
-        int position = 0;
-        if (!parse_int(line.substr(0, tab1), category) || count_of(category) <= 0) {
-            diag << where() << "no category '" << line.substr(0, tab1) << "' (1 to 28); line ignored\n";
-            continue;
-        }
-        const std::string pos_text = line.substr(tab1 + 1, tab2 - tab1 - 1);
-        if (!parse_int(pos_text, position) || position < 0 || position >= count_of(category)) {
-            diag << where() << "category " << category << " has no position '" << pos_text << "' (0 to "
-                 << count_of(category) - 1 << "); line ignored\n";
-            continue;
-        }
-        std::string address = line.substr(tab2 + 1);
-        if (address.empty()) {
-            diag << where() << "empty address; line ignored\n";
-            continue;
-        }
-        s.stream_overrides[{category, position}] = std::move(address);
-    }
+    const Report report(diag, file.string());
+    if (const auto contents = settings_internal::read_settings_file(file, kMaxStreamsBytes, report))
+        read_stream_overrides_text(contents->text, file.string(), s, diag, count_of);
 }
 
-Settings load_settings(const std::filesystem::path& folder, std::ostream& diag, const EntryCount& count_of)
+Settings load_settings(const std::optional<std::filesystem::path>& folder, std::ostream& diag,
+                       const EntryCount& count_of)
 {
-    Settings s;
-    read_ini(folder / "kelvaro.ini", s, diag);
-    read_stream_overrides(folder / "streams.tsv", s, diag, count_of);
+    Settings s = built_in_settings();
+    if (!folder) {
+        diag << "kelvaro: no settings folder, since neither XDG_CONFIG_HOME nor HOME holds an absolute path; "
+                "using the built-in settings\n";
+        return s;
+    }
+    if (!settings_internal::can_read_folder(*folder, diag)) return s;
+    read_ini(*folder / "kelvaro.ini", s, diag);
+    read_stream_overrides(*folder / "streams.tsv", s, diag, count_of);
     return s;
 }
 
