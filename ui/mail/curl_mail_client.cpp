@@ -1,20 +1,328 @@
 #include "ui/mail/curl_mail_client.h"
 
+#include <arpa/inet.h>
+#include <curl/curl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+#include "ui/mail/mail_message.h"
+
 namespace kelvaro::ui {
 
 namespace {
 
-class CurlMailConnection final : public MailConnection {
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+// Connecting, including the greeting, STARTTLS and the login.
+constexpr milliseconds kConnectTimeout{10000};
+// The whole exchange, from the start of connecting to the end of sending.
+constexpr milliseconds kExchangeTimeout{30000};
+// What sending gets at least when connecting used up nearly all of the above.
+constexpr milliseconds kLeastSendTime{1000};
+// Each single reply of the server, and the reply to QUIT when the connection
+// is closed after the exchange, in seconds (curl takes no finer unit here).
+constexpr long kReplyTimeoutSeconds = 10;
+// How long one wait for the sockets lasts before curl's own timers are checked
+// again; a stop request wakes it at once.
+constexpr int kPollMilliseconds = 1000;
+
+bool has_control_character(std::string_view s)
+{
+    return std::any_of(s.begin(), s.end(), [](char c) {
+        const auto u = static_cast<unsigned char>(c);
+        return u < 0x20 || u == 0x7F;
+    });
+}
+
+bool is_host_name(std::string_view host)
+{
+    return !host.empty() && std::all_of(host.begin(), host.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
+               c == '.';
+    });
+}
+
+// The host as it goes into the URL: an IPv6 address in brackets, an IPv4
+// address or host name as it is.
+std::optional<std::string> url_host(const std::string& host)
+{
+    const bool bracketed = host.size() >= 2 && host.front() == '[' && host.back() == ']';
+    const std::string address = bracketed ? host.substr(1, host.size() - 2) : host;
+    in6_addr parsed{};
+    if (::inet_pton(AF_INET6, address.c_str(), &parsed) == 1) return "[" + address + "]";
+    if (bracketed || !is_host_name(host)) return std::nullopt;
+    return host;
+}
+
+void init_curl_once()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+struct EasyCleanup {
+    void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
+};
+struct MultiCleanup {
+    void operator()(CURLM* multi) const { curl_multi_cleanup(multi); }
+};
+struct ListCleanup {
+    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+};
+
+// The message as curl reads it for the DATA phase.
+struct Upload {
+    std::string data;
+    std::size_t sent = 0;
+};
+
+size_t read_upload(char* buffer, size_t size, size_t count, void* user)
+{
+    auto& upload = *static_cast<Upload*>(user);
+    const std::size_t n = std::min(size * count, upload.data.size() - upload.sent);
+    std::memcpy(buffer, upload.data.data() + upload.sent, n);
+    upload.sent += n;
+    return n;
+}
+
+long as_curl_milliseconds(milliseconds ms) { return static_cast<long>(ms.count()); }
+
+}  // namespace
+
+std::optional<std::string> mail_server_url(const MailServer& server)
+{
+    if (server.port < 1 || server.port > 65535) return std::nullopt;
+    const std::optional<std::string> host = url_host(server.host);
+    if (!host) return std::nullopt;
+    return (server.tls == MailTls::Tls ? "smtps://" : "smtp://") + *host + ":" + std::to_string(server.port);
+}
+
+// Lets a stop request, which comes from another thread, end every wait of a
+// connection at once. curl waits in two ways: in curl_multi_poll, which
+// curl_multi_wakeup ends, and, for the server's reply to the end of the data and
+// to QUIT, inside curl itself, which only a socket that reports its end wakes.
+// So the connection's sockets are opened and closed here, and shut down on a
+// stop. Shared with the stop callbacks, so that it outlives them all.
+class Interrupter {
 public:
-    bool connect_mail_server(const MailServer&, std::stop_token) override { return false; }
-    bool send_mail(const std::string&, const std::string&, const std::string&, const std::string&,
-                   std::stop_token) override
+    void interrupt()
     {
-        return false;
+        const std::lock_guard lock(mutex_);
+        stopped_ = true;
+        for (curl_socket_t socket : sockets_) ::shutdown(socket, SHUT_RDWR);
+        if (multi_) curl_multi_wakeup(multi_);
+    }
+
+    // The multi handle to wake, until it is about to be destroyed.
+    void wake(CURLM* multi)
+    {
+        const std::lock_guard lock(mutex_);
+        multi_ = multi;
+    }
+
+    static curl_socket_t open_socket(void* self, curlsocktype, curl_sockaddr* address)
+    {
+        auto& me = *static_cast<Interrupter*>(self);
+        const std::lock_guard lock(me.mutex_);
+        if (me.stopped_) return CURL_SOCKET_BAD;
+        // Close-on-exec, so that no program started later inherits the connection.
+        const curl_socket_t socket = ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
+        if (socket != CURL_SOCKET_BAD) me.sockets_.push_back(socket);
+        return socket;
+    }
+
+    static int close_socket(void* self, curl_socket_t socket)
+    {
+        auto& me = *static_cast<Interrupter*>(self);
+        const std::lock_guard lock(me.mutex_);
+        std::erase(me.sockets_, socket);
+        return ::close(socket);
+    }
+
+private:
+    std::mutex mutex_;
+    bool stopped_ = false;
+    CURLM* multi_ = nullptr;
+    std::vector<curl_socket_t> sockets_;
+};
+
+// One connection: the easy handle that talks to the server and the multi
+// handle that drives it. The logged-in connection stays in the multi handle's
+// cache between the login and the sending; destroying the multi handle closes
+// it, with QUIT.
+struct CurlMailConnection::Session {
+    std::shared_ptr<Interrupter> interrupter = std::make_shared<Interrupter>();
+    Clock::time_point deadline = Clock::now() + kExchangeTimeout;
+    char error_text[CURL_ERROR_SIZE] = {};
+    Upload upload;
+    std::unique_ptr<curl_slist, ListCleanup> recipients;
+    std::unique_ptr<CURLM, MultiCleanup> multi{curl_multi_init()};
+    std::unique_ptr<CURL, EasyCleanup> easy{curl_easy_init()};
+
+    Session() { interrupter->wake(multi.get()); }
+
+    ~Session()
+    {
+        easy.reset();
+        interrupter->wake(nullptr);
+        multi.reset();  // closes the connection; its sockets still go through the interrupter
+    }
+
+    // The stop callback of one public operation.
+    auto interrupt_on(std::stop_token stop)
+    {
+        return std::stop_callback(stop, [interrupter = interrupter] { interrupter->interrupt(); });
+    }
+
+    // Greeting, EHLO, STARTTLS and login, then a NOOP: no mail yet, but the
+    // logged-in connection stays open for the sending.
+    std::string log_in(const MailServer& server, const std::string& url, std::stop_token stop)
+    {
+        CURL* e = easy.get();
+        curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);  // runs off the main thread: no alarm signals
+        curl_easy_setopt(e, CURLOPT_ERRORBUFFER, error_text);
+        curl_easy_setopt(e, CURLOPT_OPENSOCKETFUNCTION, &Interrupter::open_socket);
+        curl_easy_setopt(e, CURLOPT_OPENSOCKETDATA, interrupter.get());
+        curl_easy_setopt(e, CURLOPT_CLOSESOCKETFUNCTION, &Interrupter::close_socket);
+        curl_easy_setopt(e, CURLOPT_CLOSESOCKETDATA, interrupter.get());
+        curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "smtp,smtps");
+        curl_easy_setopt(e, CURLOPT_URL, url.c_str());
+        curl_easy_setopt(e, CURLOPT_SERVER_RESPONSE_TIMEOUT, kReplyTimeoutSeconds);
+        if (server.tls != MailTls::None) {
+            // STARTTLS is demanded, never merely tried: without it no login and no mail.
+            curl_easy_setopt(e, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_ALL));
+            curl_easy_setopt(e, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
+            curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
+            curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
+            if (!server.ca_file.empty()) {
+                // Only these certificates are trusted, not the system's as well.
+                curl_easy_setopt(e, CURLOPT_CAINFO, server.ca_file.c_str());
+                curl_easy_setopt(e, CURLOPT_CAPATH, nullptr);
+            }
+        }
+        if (!server.user.empty()) {
+            curl_easy_setopt(e, CURLOPT_USERNAME, server.user.c_str());
+            curl_easy_setopt(e, CURLOPT_PASSWORD, server.password.c_str());
+        }
+        curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, "NOOP");
+        curl_easy_setopt(e, CURLOPT_NOBODY, 1L);
+        return run(stop, kExchangeTimeout);
+    }
+
+    // MAIL FROM, RCPT TO and the message as DATA, over the logged-in connection.
+    std::string send(std::string message, const std::string& sender, const std::string& recipient,
+                     std::stop_token stop)
+    {
+        CURL* e = easy.get();
+        upload.data = std::move(message);
+        recipients.reset(curl_slist_append(nullptr, recipient.c_str()));
+        curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, nullptr);
+        curl_easy_setopt(e, CURLOPT_NOBODY, 0L);
+        curl_easy_setopt(e, CURLOPT_MAIL_FROM, sender.c_str());
+        curl_easy_setopt(e, CURLOPT_MAIL_RCPT, recipients.get());
+        curl_easy_setopt(e, CURLOPT_UPLOAD, 1L);
+        curl_easy_setopt(e, CURLOPT_READFUNCTION, read_upload);
+        curl_easy_setopt(e, CURLOPT_READDATA, &upload);
+        curl_easy_setopt(e, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(upload.data.size()));
+        const auto remaining = std::chrono::duration_cast<milliseconds>(deadline - Clock::now());
+        return run(stop, std::max(remaining, kLeastSendTime));
+    }
+
+private:
+    // Runs one operation to its end, its failure, its timeout or a stop
+    // request. Empty on success, otherwise why it failed.
+    std::string run(std::stop_token stop, milliseconds time_allowed)
+    {
+        if (stop.stop_requested()) return "stopped";
+        const milliseconds connect_time = std::min(kConnectTimeout, time_allowed);
+        curl_easy_setopt(easy.get(), CURLOPT_CONNECTTIMEOUT_MS, as_curl_milliseconds(connect_time));
+        curl_easy_setopt(easy.get(), CURLOPT_TIMEOUT_MS, as_curl_milliseconds(time_allowed));
+        error_text[0] = '\0';
+        if (curl_multi_add_handle(multi.get(), easy.get()) != CURLM_OK) return "curl could not start the transfer";
+        std::string failure = drive(stop);
+        // A transfer removed before its end loses its connection, without QUIT.
+        curl_multi_remove_handle(multi.get(), easy.get());
+        return failure;
+    }
+
+    std::string drive(std::stop_token stop)
+    {
+        for (;;) {
+            int running = 0;
+            if (curl_multi_perform(multi.get(), &running) != CURLM_OK) return "curl could not drive the transfer";
+            int queued = 0;
+            while (CURLMsg* message = curl_multi_info_read(multi.get(), &queued)) {
+                if (message->msg != CURLMSG_DONE) continue;
+                const CURLcode result = message->data.result;
+                if (result == CURLE_OK) return {};
+                if (stop.stop_requested()) return "stopped";  // the shut-down socket, not the server
+                std::string failure = curl_easy_strerror(result);
+                if (error_text[0] != '\0') failure += std::string(": ") + error_text;
+                return failure;
+            }
+            if (stop.stop_requested()) return "stopped";
+            if (curl_multi_poll(multi.get(), nullptr, 0, kPollMilliseconds, nullptr) != CURLM_OK)
+                return "curl could not wait for the server";
+        }
     }
 };
 
-}  // namespace
+CurlMailConnection::CurlMailConnection() = default;
+CurlMailConnection::~CurlMailConnection() = default;
+
+bool CurlMailConnection::connect_mail_server(const MailServer& server, std::stop_token stop)
+{
+    session_.reset();
+    const std::optional<std::string> url = mail_server_url(server);
+    if (!url) {
+        last_error_ = "the mail server's host or port cannot be used";
+        return false;
+    }
+    if (has_control_character(server.user)) {
+        last_error_ = "the mail account's user name holds a control character";
+        return false;
+    }
+    init_curl_once();
+    auto session = std::make_unique<Session>();
+    if (!session->multi || !session->easy) {
+        last_error_ = "curl could not be set up";
+        return false;
+    }
+    const auto interrupt = session->interrupt_on(stop);
+    last_error_ = session->log_in(server, *url, stop);
+    if (!last_error_.empty()) return false;
+    session_ = std::move(session);
+    return true;
+}
+
+bool CurlMailConnection::send_mail(const std::string& subject, const std::string& body, const std::string& recipient,
+                                   const std::string& sender, std::stop_token stop)
+{
+    // One sending per connection: whatever happens, it is closed afterwards.
+    std::unique_ptr<Session> session = std::move(session_);
+    if (!session) {
+        last_error_ = "not connected to the mail server";
+        return false;
+    }
+    const auto interrupt = session->interrupt_on(stop);
+    std::optional<std::string> message = compose_mail_message({subject, body, sender, recipient});
+    if (message)
+        last_error_ = session->send(std::move(*message), sender, recipient, stop);
+    else
+        last_error_ = "the sender, the recipient or the subject cannot be written into a mail";
+    // After a failure the connection is dropped without QUIT: a server that
+    // left the data unanswered would leave QUIT unanswered as well.
+    if (!last_error_.empty()) session->interrupter->interrupt();
+    session.reset();  // QUIT, which a stop request still cuts short
+    return last_error_.empty();
+}
 
 std::unique_ptr<MailConnection> CurlMailClient::new_connection() { return std::make_unique<CurlMailConnection>(); }
 
