@@ -5,7 +5,8 @@ set -eu
 
 BUILD="build-essential cmake pkg-config qt6-base-dev libmpv-dev libcurl4-openssl-dev libfluidsynth-dev libgtest-dev googletest"
 RUN="timgm6mb-soundfont fonts-wqy-microhei xdg-utils"
-TEST="xvfb xauth ffmpeg mpv x11-utils imagemagick xdotool python3 procps"
+# libxcb1-dev: the benchmarks, built with the tests, listen to the X server through xcb.
+TEST="xvfb xauth ffmpeg mpv x11-utils imagemagick xdotool python3 procps libxcb1-dev"
 
 case "${1:-run}" in
   run)  WANT="$BUILD $RUN" ;;
