@@ -1,122 +1,84 @@
-// Time from handing the player window a stream address to its first frame,
-// through the real program: its definitions, handlers, the Qt toolkit and the
-// embedded libmpv.
+// The time a zap takes in the real program: from choosing a channel (the
+// playback window opens and its player gets the address) to the player's first
+// frame, through the program's definitions, handlers, Qt toolkit and libmpv.
 //
-//   bench_first_frame URL [RUNS]              RUNS cold loads (default 7)
-//   bench_first_frame URL --play-seconds S    one load, then S seconds of playback
+//   bench_first_frame URL --zap-per-line
+//       One zap for every line read on standard input, each answered with
+//       "first_frame_ms=…"; after each the window is closed again, as a user
+//       closes it before choosing the next channel. Ends at the end of the input.
+//       Lets a caller alternate these zaps with runs of another player.
+//   bench_first_frame URL --play-seconds S
+//       One zap, then "playing" once the first frame shows, then S seconds of
+//       playback with the window's notice line scrolling, so that a caller can
+//       measure the process while it plays.
 //
-// Every run opens the player window afresh (a new libmpv instance), writes the
-// address and waits for firstFrame(); between runs playback is stopped, the
-// window destroyed and its libmpv shut down completely. Prints each run and
-//   embedded_first_frame_ms median=…
-// In the playing mode it prints "playing" once the first frame is shown, so that
-// a caller can measure the process while it plays, and "played time_pos=…" at
-// the end. Exits 1 when a load fails or times out.
-#include <algorithm>
+// Exits 1 when the stream fails or shows no first frame.
+#include <unistd.h>
+
 #include <clocale>
 #include <cstdio>
-#include <cstdlib>
-#include <iostream>
-#include <optional>
+#include <memory>
 #include <string>
-#include <vector>
 
 #include <QApplication>
-#include <QElapsedTimer>
-#include <QEventLoop>
-#include <QPointer>
-#include <QTimer>
+#include <QSocketNotifier>
 
+#include "bench/zap.h"
 #include "playback/player_window.h"
 #include "startup/program.h"
 #include "ui/mail/curl_mail_client.h"
-#include "ui/toolkit/names.h"
 #include "ui/player/mpv_player.h"
 #include "ui/qt/qt_toolkit.h"
 #include "ui/settings/settings.h"
+#include "ui/toolkit/names.h"
 
 namespace {
 
-constexpr const char* kWindow = kelvaro::ui::kPlayerWindow;
-constexpr const char* kPlayer = kelvaro::playback::kPlayerControl;
-constexpr int kLoadTimeoutMs = 20000;
-constexpr int kShutdownTimeoutMs = 10000;
-
-using kelvaro::ui::MpvPlayer;
-using kelvaro::ui::Prop;
 using kelvaro::ui::QtToolkit;
+namespace bench = kelvaro::bench;
 
-[[noreturn]] void fail(const std::string& what)
+void print_first_frame(double ms)
 {
-    std::cerr << "bench_first_frame: " << what << '\n';
-    std::exit(1);
+    std::printf("first_frame_ms=%.1f\n", ms);
+    std::fflush(stdout);
 }
 
-void usage()
+// Zaps once for every line that arrives on standard input, while the event loop runs.
+int zap_per_line(QtToolkit& tk, const std::string& url)
 {
-    fail("usage: bench_first_frame URL [RUNS] | bench_first_frame URL --play-seconds S");
-}
-
-// Opens the player window, writes the address and waits for the first frame;
-// the milliseconds from the write to firstFrame().
-double load_and_wait(QtToolkit& tk, const std::string& url)
-{
-    tk.load_window(kWindow);
-    MpvPlayer* player = tk.player(kWindow, kPlayer);
-    if (!player) fail("the player window has no player control");
-
-    QEventLoop loop;
-    QElapsedTimer clock;
-    std::optional<double> elapsed;
-    bool failed = false;
-    QObject::connect(player, &MpvPlayer::firstFrame, &loop, [&] {
-        elapsed = static_cast<double>(clock.nsecsElapsed()) / 1e6;
-        loop.quit();
+    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+    std::string pending;
+    QObject::connect(&input, &QSocketNotifier::activated, [&] {
+        char chunk[256];
+        const ssize_t n = ::read(STDIN_FILENO, chunk, sizeof chunk);
+        if (n <= 0) {
+            QApplication::quit();
+            return;
+        }
+        pending.append(chunk, static_cast<std::size_t>(n));
+        // A zap runs the event loop: no further input is taken meanwhile.
+        input.setEnabled(false);
+        for (auto end = pending.find('\n'); end != std::string::npos; end = pending.find('\n')) {
+            pending.erase(0, end + 1);
+            print_first_frame(bench::open_and_wait_first_frame(tk, url));
+            bench::close_player(tk);
+        }
+        input.setEnabled(true);
     });
-    QObject::connect(player, &MpvPlayer::failed, &loop, [&] {
-        failed = true;
-        loop.quit();
-    });
-    QTimer::singleShot(kLoadTimeoutMs, &loop, &QEventLoop::quit);
-
-    clock.start();
-    tk.write_property(kWindow, kPlayer, Prop::Url, url);
-    if (!elapsed && !failed) loop.exec();
-
-    if (failed) fail("the stream failed to load: " + player->last_error());
-    if (!elapsed)
-        fail("no first frame within " + std::to_string(kLoadTimeoutMs / 1000) + " s (playing started: " +
-             (player->playing_started() ? "yes" : "no") + ", position " + std::to_string(player->time_pos()) + " s)");
-    return *elapsed;
+    return QApplication::exec();
 }
 
-// Stops playback, destroys the window and waits until its libmpv has shut down.
-void stop_and_close(QtToolkit& tk)
+int play(QtToolkit& tk, const std::string& url, int seconds)
 {
-    tk.write_property(kWindow, kPlayer, Prop::Url, std::string());
-    QPointer<QWidget> frame = tk.window_widget(kWindow);
-    tk.destroy_window(kWindow);
-    QElapsedTimer clock;
-    clock.start();
-    while (!frame.isNull()) {
-        if (clock.elapsed() > kShutdownTimeoutMs) fail("the player did not shut down");
-        QApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-}
-
-// Lets the event loop run for `ms` milliseconds.
-void run_for(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const std::size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2.0;
+    print_first_frame(bench::open_and_wait_first_frame(tk, url));
+    std::printf("playing\n");
+    std::fflush(stdout);
+    const QObject watching;
+    QObject::connect(tk.player(kelvaro::ui::kPlayerWindow, kelvaro::playback::kPlayerControl),
+                     &kelvaro::ui::MpvPlayer::failed, &watching, [&url] { bench::fail(url + " stopped playing"); });
+    bench::run_for(seconds * 1000);
+    bench::close_player(tk);
+    return 0;
 }
 
 }  // namespace
@@ -128,44 +90,19 @@ int main(int argc, char* argv[])
     std::setlocale(LC_NUMERIC, "C");
 
     const QStringList args = QApplication::arguments();
-    if (args.size() < 2) usage();
+    const char* const usage = "usage: bench_first_frame URL --zap-per-line | bench_first_frame URL --play-seconds S";
+    if (args.size() < 3) bench::fail(usage);
     const std::string url = args[1].toStdString();
-    int runs = 7;
-    int play_seconds = -1;
-    if (args.size() == 3) {
-        bool ok = false;
-        runs = args[2].toInt(&ok);
-        if (!ok || runs < 1) usage();
-    } else if (args.size() == 4 && args[2] == QLatin1String("--play-seconds")) {
-        bool ok = false;
-        play_seconds = args[3].toInt(&ok);
-        if (!ok || play_seconds < 1) usage();
-    } else if (args.size() != 2) {
-        usage();
-    }
 
     const kelvaro::startup::Program program(kelvaro::ui::Settings{}, std::make_unique<kelvaro::ui::CurlMailClient>(),
                                             kelvaro::ui::make_qt_toolkit);
     QtToolkit& tk = program.toolkit_as<QtToolkit>();
 
-    if (play_seconds > 0) {
-        const double ms = load_and_wait(tk, url);
-        std::printf("first frame %.1f ms\nplaying\n", ms);
-        std::fflush(stdout);
-        run_for(play_seconds * 1000);
-        std::printf("played time_pos=%.1f\n", tk.player(kWindow, kPlayer)->time_pos());
-        stop_and_close(tk);
-        return 0;
+    if (args.size() == 3 && args[2] == QLatin1String("--zap-per-line")) return zap_per_line(tk, url);
+    if (args.size() == 4 && args[2] == QLatin1String("--play-seconds")) {
+        bool ok = false;
+        const int seconds = args[3].toInt(&ok);
+        if (ok && seconds > 0) return play(tk, url, seconds);
     }
-
-    std::vector<double> times;
-    for (int i = 1; i <= runs; ++i) {
-        const double ms = load_and_wait(tk, url);
-        times.push_back(ms);
-        std::printf("run %d: %.1f ms\n", i, ms);
-        std::fflush(stdout);
-        stop_and_close(tk);
-    }
-    std::printf("embedded_first_frame_ms median=%.1f\n", median(times));
-    return 0;
+    bench::fail(usage);
 }

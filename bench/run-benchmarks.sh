@@ -1,12 +1,24 @@
 #!/bin/bash
-# Measures kelvaro against baselines and prints the figures:
-#   a. stream address -> first frame: the embedded player vs the mpv command line
-#   b. CPU while a stream plays: the embedded player vs the mpv command line
-#   c. start-up to the mapped splash window: kelvaro vs a minimal Qt program
-#   d. CPU of kelvaro idling in the channel window after Enter
-# Runs on its own virtual X server; every stream comes from a local HTTP server
-# on 127.0.0.1 serving a file made here with ffmpeg. Build first: scripts/build.sh.
-# RUNS (default 7) sets the number of runs of a, c.
+# Measures kelvaro against baselines and prints a table of medians:
+#   1. start-up: process start -> splash window mapped, against a minimal Qt
+#      program showing the same frameless 380x640 window (bench_map_watch
+#      times both from the X server's MapNotify)
+#   2. zap: channel chosen -> first frame, the playback window opened afresh
+#      each time, against the mpv command line from process start to its
+#      first frame, with the same video and audio outputs and window size
+#   3. CPU while playing, over a whole cycle of the notice line, with the X
+#      server's share: the program and the mpv command line play at the same
+#      time, each on an X server of its own
+#   4. resident memory while playing: the whole program, driven from its
+#      splash window to a playing channel, against the mpv command line; and
+#      the player window alone against the mpv command line playing beside it
+#   5. resident memory over a long zapping session (bench_zap_memory)
+# Every figure but 5 is a median of RUNS runs (default 7) that alternate
+# between kelvaro and its baseline; one untimed pair goes first for 1 and 2.
+# ZAP_OPENINGS (default 500) sets the length of 5; 0 leaves it out.
+# Runs on a virtual X server of its own; every stream comes from a local HTTP
+# server on 127.0.0.1 serving a file made here with ffmpeg.
+# Build first: scripts/build.sh. Packages: scripts/install-deps.sh test.
 set -euo pipefail
 shopt -s inherit_errexit
 cd "$(dirname "$0")/.."
@@ -16,29 +28,49 @@ if [ -z "${KELVARO_BENCH_ON_XVFB:-}" ]; then
   exec ./scripts/with-xvfb.sh bench/run-benchmarks.sh "$@"
 fi
 
-export LC_NUMERIC=C
 RUNS=${RUNS:-7}
+ZAP_OPENINGS=${ZAP_OPENINGS:-500}
 KELVARO=build/kelvaro
 FIRST_FRAME=build/bench/bench_first_frame
+ZAP_MEMORY=build/bench/bench_zap_memory
+MAP_WATCH=build/bench/bench_map_watch
 MINIMAL=build/bench/bench_minimal_qt
 PY=/usr/bin/python3
-CLK_TCK=$(getconf CLK_TCK)
-# The command line with the embedded player's video output and picture size.
-MPV_CLI=(mpv --no-config --vo=x11 --ao=null --geometry=1140x680 --no-keepaspect)
+# The notice line moves 1 px every 10 ms over its 1464 px and the window's 1140 px.
+LINE_CYCLE_MS=26040
+SETTLE_S=2          # playback settles before CPU is counted
+RSS_PLAY_S=5        # playback before resident memory is read
+IDLE_S=5            # channel window idling, per run
+# The command line with what the embedded player sets that changes mpv's work:
+# no configuration or user scripts, no ytdl hook, the X11 video output into a
+# 1140x680 picture filled edge to edge, and the same audio outputs in the same
+# order.
+MPV_OPTIONS=(--no-config --load-scripts=no --ytdl=no --vo=x11 '--ao=pipewire,pulse,alsa,null'
+  --geometry=1140x680+50+50 --no-keepaspect)
 
 step="preparation"
 WORK=$(mktemp -d -t kelvaro-bench.XXXXXX)
+# What this script has started and stops when it ends.
 server_pid=""
-child_pid=""
+zapper_pid=""
+wrappers=()  # scripts/with-xvfb.sh running a player on an X server of its own
+
+# Stops the program that scripts/with-xvfb.sh WRAPPER runs, and with it the wrapper and its X server.
+stop_wrapped() {
+  local pid
+  for pid in $(ps -o pid=,comm= --ppid "$1" | awk '$2 != "Xvfb" { print $1 }'); do kill "$pid" 2>/dev/null || true; done
+  wait "$1" 2>/dev/null || true
+}
 
 cleanup() {
-  local rc=$?
-  [ -n "$child_pid" ] && kill "$child_pid" 2>/dev/null && wait "$child_pid" 2>/dev/null
-  [ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null && wait "$server_pid" 2>/dev/null
+  local rc=$? pid
+  for pid in "${wrappers[@]}"; do stop_wrapped "$pid"; done
+  for pid in $zapper_pid $server_pid; do
+    kill "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+  done
   rm -rf "$WORK"
-  if [ "$rc" -ne 0 ]; then
-    echo "run-benchmarks: FAILED during: $step" >&2
-  fi
+  [ "$rc" -eq 0 ] || echo "run-benchmarks: FAILED during: $step" >&2
   exit "$rc"
 }
 trap cleanup EXIT
@@ -49,10 +81,15 @@ die() {
   exit 1
 }
 
-now() { echo "$EPOCHREALTIME"; }
-ms_between() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.1f", (b - a) * 1000 }'; }
-median() { sort -n | awk '{ v[NR] = $1 } END { if (NR == 0) exit 1; if (NR % 2) printf "%.1f", v[(NR + 1) / 2]; else printf "%.1f", (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+# Times as integer microseconds and figures as fixed-point text only: nothing
+# is ever printed in exponent notation.
+now_us() {
+  local t=$EPOCHREALTIME
+  echo "${t//[!0-9]/}"
+}
+median() { sort -n | awk '{ v[NR] = $1 } END { if (NR == 0) exit 1; m = NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2; printf "%.1f", m }'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
+kb_to_mb() { awk -v kb="$1" 'BEGIN { printf "%.1f", kb / 1024 }'; }
 
 # utime + stime of every thread of a process, in clock ticks.
 cpu_ticks() {
@@ -64,63 +101,57 @@ cpu_ticks() {
   echo $((${12} + ${13}))
 }
 
-# CPU of a process over SECONDS, as % of one core.
-cpu_percent() {
-  local pid=$1 seconds=$2 c0 c1 t0 t1
-  t0=$(now); c0=$(cpu_ticks "$pid")
-  sleep "$seconds"
-  c1=$(cpu_ticks "$pid"); t1=$(now)
-  awk -v c="$((c1 - c0))" -v hz="$CLK_TCK" -v a="$t0" -v b="$t1" 'BEGIN { printf "%.1f", c / hz / (b - a) * 100 }'
+vmrss_kb() {
+  awk '$1 == "VmRSS:" { print $2; found = 1 } END { exit !found }' "/proc/$1/status" 2>/dev/null ||
+    die "process $1 ended while it was measured"
 }
 
-# Waits until FILE has a line matching PATTERN, while process PID lives.
+# Clock ticks over microseconds as % of one core.
+cpu_percent() { awk -v t="$1" -v hz="$(getconf CLK_TCK)" -v us="$2" 'BEGIN { printf "%.1f", t / hz / us * 1e6 * 100 }'; }
+
+# Waits until FILE has a line matching PATTERN, for at most SECONDS, while process PID lives.
 wait_for_line() {
-  local file=$1 pattern=$2 timeout=$3 pid=$4 deadline
-  deadline=$(awk -v t="$(now)" -v d="$timeout" 'BEGIN { print t + d }')
+  local file=$1 pattern=$2 seconds=$3 pid=$4 deadline
+  deadline=$(($(now_us) + seconds * 1000000))
   until grep -q -- "$pattern" "$file" 2>/dev/null; do
     kill -0 "$pid" 2>/dev/null || { tail -n 20 "$file" >&2; die "process $pid ended before printing '$pattern'"; }
-    awk -v t="$(now)" -v d="$deadline" 'BEGIN { exit !(t > d) }' && die "no '$pattern' within $timeout s"
+    [ "$(now_us)" -lt "$deadline" ] || die "no '$pattern' in $file within $seconds s"
     sleep 0.05
   done
 }
 
-stop_child() {
-  [ -n "$child_pid" ] || return 0
-  kill "$child_pid" 2>/dev/null || true
-  wait "$child_pid" 2>/dev/null || true
-  child_pid=""
+# The value of KEY=VALUE in FILE, or death.
+figure() {
+  local value
+  value=$(sed -n "s/^$1=//p" "$2" | tail -n 1)
+  [ -n "$value" ] || { cat "$2" >&2; die "no $1 in $2"; }
+  echo "$value"
 }
 
-# Sets `elapsed` to the milliseconds from just before PROGRAM is started until
-# it has a viewable top-level window (polled with xdotool as fast as it
-# returns); then stops it.
-startup_ms() {
-  local t0 t1 deadline
-  t0=$(now)
-  "$@" >>"$WORK/startup.log" 2>&1 &
-  child_pid=$!
-  deadline=$(awk -v t="$t0" 'BEGIN { print t + 30 }')
-  until xdotool search --onlyvisible --pid "$child_pid" >/dev/null 2>&1; do
-    kill -0 "$child_pid" 2>/dev/null || die "$1 ended before showing a window"
-    awk -v t="$(now)" -v d="$deadline" 'BEGIN { exit !(t > d) }' && die "$1 showed no window within 30 s"
-  done
-  t1=$(now)
-  stop_child
-  elapsed=$(ms_between "$t0" "$t1")
+# What scripts/with-xvfb.sh WRAPPER runs: its X server (Xvfb) or the program on it (client).
+child_of_wrapper() {
+  local pid
+  pid=$(ps -o pid=,comm= --ppid "$1" | awk -v role="$2" '($2 == "Xvfb") == (role == "Xvfb") { print $1; exit }')
+  [ -n "$pid" ] || die "no $2 under process $1"
+  echo "$pid"
 }
+
+row() { printf '%-46s | %14s | %14s | %6s | %s\n' "$@"; }
 
 # ---------------------------------------------------------------------------
-for f in "$KELVARO" "$FIRST_FRAME" "$MINIMAL"; do
+for f in "$KELVARO" "$FIRST_FRAME" "$ZAP_MEMORY" "$MAP_WATCH" "$MINIMAL"; do
   [ -x "$f" ] || die "$f is missing: run scripts/build.sh first"
 done
-for tool in mpv ffmpeg xdotool "$PY"; do
-  command -v "$tool" >/dev/null || die "$tool is not installed (scripts/install-deps.sh)"
+for tool in mpv ffmpeg xdotool import ps "$PY"; do
+  command -v "$tool" >/dev/null || die "$tool is not installed (scripts/install-deps.sh test)"
 done
+[[ "$RUNS" =~ ^[1-9][0-9]*$ ]] || die "RUNS must be a positive number"
+[[ "$ZAP_OPENINGS" =~ ^[0-9]+$ ]] || die "ZAP_OPENINGS must be a number"
 mkdir -p "$WORK/www" "$WORK/config"
-export XDG_CONFIG_HOME="$WORK/config"  # kelvaro starts with default settings
+export XDG_CONFIG_HOME="$WORK/config"  # default settings for every program started here
 
 step="making the test stream"
-ffmpeg -hide_banner -loglevel error -f lavfi -i testsrc=size=640x360:rate=25 -f lavfi -i sine -t 60 \
+ffmpeg -nostdin -hide_banner -loglevel error -f lavfi -i testsrc=size=640x360:rate=25 -f lavfi -i sine -t 90 \
   -c:v libx264 -preset ultrafast -bf 0 -g 25 -pix_fmt yuv420p -c:a aac -f mpegts "$WORK/www/stream.ts"
 
 step="starting the HTTP server"
@@ -129,92 +160,168 @@ server_pid=$!
 wait_for_line "$WORK/http.log" "^Serving HTTP on 127.0.0.1 port " 10 "$server_pid"
 port=$(sed -n 's/^Serving HTTP on 127\.0\.0\.1 port \([0-9]*\).*/\1/p' "$WORK/http.log")
 URL="http://127.0.0.1:$port/stream.ts"
-echo "stream: $URL (640x360 25 fps H.264 + AAC, MPEG-TS, 60 s); $RUNS runs; $(nproc) cores"
+echo "stream: $URL (640x360 25 fps H.264 + AAC, MPEG-TS, 90 s); $RUNS runs; $(nproc) cores"
+echo "mpv command line: mpv ${MPV_OPTIONS[*]} URL"
 
 # ---------------------------------------------------------------------------
-step="a. first frame (embedded)"
+step="1. start-up"
 echo
-echo "== a. first frame: address written -> first frame"
-echo "embedded (bench_first_frame: $RUNS cold loads in one process, each in a new player window):"
-"$FIRST_FRAME" "$URL" "$RUNS" 2>"$WORK/first_frame.log" | tee "$WORK/emb_ff" | sed 's/^/  /' ||
-  { tail -n 20 "$WORK/first_frame.log" >&2; die "bench_first_frame failed"; }
-emb_ff=$(sed -n 's/^embedded_first_frame_ms median=//p' "$WORK/emb_ff")
-[ -n "$emb_ff" ] || die "bench_first_frame printed no figure"
-
-step="a. first frame (mpv command line)"
-echo "mpv command line, loadfile over IPC -> playback-restart (${MPV_CLI[*]}):"
-"$PY" bench/cli_first_frame.py load "$RUNS" "$URL" "${MPV_CLI[@]:1}" | tee "$WORK/cli_load" | sed 's/^/  /'
-cli_load=$(sed -n 's/^cli_load_first_frame_ms median=//p' "$WORK/cli_load")
-echo "mpv command line, process start -> playback restart:"
-"$PY" bench/cli_first_frame.py start "$RUNS" "$URL" "${MPV_CLI[@]:1}" | tee "$WORK/cli_start" | sed 's/^/  /'
-cli_start=$(sed -n 's/^cli_start_first_frame_ms median=//p' "$WORK/cli_start")
-if [ -z "$cli_load" ] || [ -z "$cli_start" ]; then die "cli_first_frame.py printed no figure"; fi
-echo "ratio embedded/cli(load) = $(ratio "$emb_ff" "$cli_load")   embedded/cli(process start) = $(ratio "$emb_ff" "$cli_start")"
-
-# ---------------------------------------------------------------------------
-step="b. CPU while playing (embedded)"
-echo
-echo "== b. CPU while the stream plays (15 s, from 2 s after the first frame)"
-"$FIRST_FRAME" "$URL" --play-seconds 20 >"$WORK/play.out" 2>"$WORK/play.log" &
-child_pid=$!
-wait_for_line "$WORK/play.out" "^playing$" 20 "$child_pid"
-sleep 2
-emb_cpu=$(cpu_percent "$child_pid" 15)
-wait "$child_pid" || { tail -n 20 "$WORK/play.log" >&2; die "bench_first_frame --play-seconds failed"; }
-child_pid=""
-played=$(sed -n 's/^played time_pos=//p' "$WORK/play.out")
-echo "embedded: $emb_cpu % of one core (position after 20 s: $played s)"
-
-step="b. CPU while playing (mpv command line)"
-"${MPV_CLI[@]}" --msg-level=all=warn,cplayer=v "$URL" >"$WORK/mpv_play.log" 2>&1 &
-child_pid=$!
-wait_for_line "$WORK/mpv_play.log" "playback restart complete" 20 "$child_pid"
-sleep 2
-cli_cpu=$(cpu_percent "$child_pid" 15)
-stop_child
-echo "mpv command line: $cli_cpu % of one core"
-
-# ---------------------------------------------------------------------------
-step="c. start-up"
-echo
-echo "== c. start-up: process start -> top-level window viewable"
-: >"$WORK/start_k"; : >"$WORK/start_m"
-for i in $(seq 1 "$RUNS"); do
-  startup_ms "$KELVARO"; k=$elapsed
-  startup_ms "$MINIMAL"; m=$elapsed
-  echo "  run $i: kelvaro $k ms, minimal Qt $m ms"
-  echo "$k" >>"$WORK/start_k"; echo "$m" >>"$WORK/start_m"
+echo "== 1. process start -> splash window mapped (X server's MapNotify)"
+: >"$WORK/start_k"
+: >"$WORK/start_m"
+for i in $(seq 0 "$RUNS"); do
+  "$MAP_WATCH" 380x640 "$KELVARO" >"$WORK/map" 2>>"$WORK/map.log" || { tail "$WORK/map.log" >&2; die "kelvaro"; }
+  k=$(figure mapped_ms "$WORK/map")
+  "$MAP_WATCH" 380x640 "$MINIMAL" >"$WORK/map" 2>>"$WORK/map.log" || { tail "$WORK/map.log" >&2; die "minimal Qt"; }
+  m=$(figure mapped_ms "$WORK/map")
+  if [ "$i" -eq 0 ]; then
+    echo "  warm-up: kelvaro $k ms, minimal Qt $m ms (not counted)"
+  else
+    echo "  run $i: kelvaro $k ms, minimal Qt $m ms"
+    echo "$k" >>"$WORK/start_k"
+    echo "$m" >>"$WORK/start_m"
+  fi
 done
 start_k=$(median <"$WORK/start_k")
 start_m=$(median <"$WORK/start_m")
-echo "kelvaro median=$start_k ms, minimal Qt median=$start_m ms, ratio kelvaro/minimal = $(ratio "$start_k" "$start_m")"
 
 # ---------------------------------------------------------------------------
-step="d. idle CPU after Enter"
+step="2. zap -> first frame"
 echo
-echo "== d. idle CPU in the channel window (30 s, from 2 s after Enter)"
-"$KELVARO" >"$WORK/kelvaro.log" 2>&1 &
-child_pid=$!
-sleep 16
-kill -0 "$child_pid" 2>/dev/null || die "kelvaro ended before Enter"
-xdotool mousemove --sync $((50 + 192)) $((50 + 540)) click 1
-sleep 2
-xdotool search --onlyvisible --pid "$child_pid" --name '^Kelvaro' >/dev/null ||
-  die "the channel window did not open after clicking Enter"
-idle_cpu=$(cpu_percent "$child_pid" 30)
-stop_child
-echo "kelvaro idle: $idle_cpu % of one core"
+echo "== 2. channel chosen -> first frame: playback window and player made anew (kelvaro),"
+echo "      process start -> first frame (mpv command line)"
+coproc ZAPPER { exec "$FIRST_FRAME" "$URL" --zap-per-line 2>"$WORK/zapper.log"; }
+# shellcheck disable=SC2153  # set by coproc
+zapper_pid=$ZAPPER_PID
+zap_in=${ZAPPER[1]}
+zap_out=${ZAPPER[0]}
+: >"$WORK/zap_k"
+: >"$WORK/zap_c"
+for i in $(seq 0 "$RUNS"); do
+  echo zap >&"$zap_in"
+  read -r -t 30 answer <&"$zap_out" || { tail -n 20 "$WORK/zapper.log" >&2; die "bench_first_frame gave no answer"; }
+  k=${answer#first_frame_ms=}
+  [ "$k" != "$answer" ] || die "bench_first_frame answered: $answer"
+  "$PY" bench/cli_mpv.py first-frame "$URL" "${MPV_OPTIONS[@]}" >"$WORK/cli" || die "cli_mpv.py failed"
+  c=$(figure first_frame_ms "$WORK/cli")
+  if [ "$i" -eq 0 ]; then
+    echo "  warm-up: kelvaro $k ms, mpv command line $c ms (not counted)"
+  else
+    echo "  run $i: kelvaro $k ms, mpv command line $c ms"
+    echo "$k" >>"$WORK/zap_k"
+    echo "$c" >>"$WORK/zap_c"
+  fi
+done
+exec {zap_in}>&-
+wait "$zapper_pid" || { tail -n 20 "$WORK/zapper.log" >&2; die "bench_first_frame failed"; }
+zapper_pid=""
+zap_k=$(median <"$WORK/zap_k")
+zap_c=$(median <"$WORK/zap_c")
+
+# ---------------------------------------------------------------------------
+step="3. CPU while playing"
+echo
+echo "== 3. CPU while playing, $LINE_CYCLE_MS ms (a whole cycle of the notice line), from ${SETTLE_S} s after"
+echo "      the first frame; both play at once, each on an X server of its own, whose CPU is added"
+: >"$WORK/cpu_k"
+: >"$WORK/cpu_c"
+: >"$WORK/rss_pk"
+: >"$WORK/rss_pc"
+for i in $(seq 1 "$RUNS"); do
+  # Longer than the measurement: it is ended once that is over.
+  ./scripts/with-xvfb.sh "$FIRST_FRAME" "$URL" --play-seconds 90 >"$WORK/play_k" 2>"$WORK/play_k.log" &
+  k_wrap=$!
+  ./scripts/with-xvfb.sh mpv "${MPV_OPTIONS[@]}" --msg-level=all=warn,cplayer=v "$URL" >"$WORK/play_c" 2>&1 &
+  c_wrap=$!
+  wrappers=("$k_wrap" "$c_wrap")
+  wait_for_line "$WORK/play_k" "^playing$" 30 "$k_wrap"
+  wait_for_line "$WORK/play_c" "playback restart complete" 30 "$c_wrap"
+  k_pid=$(child_of_wrapper "$k_wrap" client)
+  k_x=$(child_of_wrapper "$k_wrap" Xvfb)
+  c_pid=$(child_of_wrapper "$c_wrap" client)
+  c_x=$(child_of_wrapper "$c_wrap" Xvfb)
+  sleep "$SETTLE_S"
+
+  t0=$(now_us)
+  k0=$(cpu_ticks "$k_pid"); kx0=$(cpu_ticks "$k_x"); c0=$(cpu_ticks "$c_pid"); cx0=$(cpu_ticks "$c_x")
+  sleep "$((LINE_CYCLE_MS / 1000)).$(printf '%03d' $((LINE_CYCLE_MS % 1000)))"
+  k1=$(cpu_ticks "$k_pid"); kx1=$(cpu_ticks "$k_x"); c1=$(cpu_ticks "$c_pid"); cx1=$(cpu_ticks "$c_x")
+  t1=$(now_us)
+  rss_k=$(vmrss_kb "$k_pid")
+  rss_c=$(vmrss_kb "$c_pid")
+
+  stop_wrapped "$k_wrap"
+  stop_wrapped "$c_wrap"
+  wrappers=()
+
+  us=$((t1 - t0))
+  k_own=$(cpu_percent $((k1 - k0)) "$us"); k_srv=$(cpu_percent $((kx1 - kx0)) "$us")
+  c_own=$(cpu_percent $((c1 - c0)) "$us"); c_srv=$(cpu_percent $((cx1 - cx0)) "$us")
+  k_all=$(cpu_percent $((k1 - k0 + kx1 - kx0)) "$us")
+  c_all=$(cpu_percent $((c1 - c0 + cx1 - cx0)) "$us")
+  echo "  run $i: kelvaro $k_all % ($k_own + X server $k_srv), mpv command line $c_all % ($c_own + X server $c_srv)" \
+    "of one core; resident kelvaro $(kb_to_mb "$rss_k") MB, mpv $(kb_to_mb "$rss_c") MB"
+  echo "$k_all" >>"$WORK/cpu_k"
+  echo "$c_all" >>"$WORK/cpu_c"
+  echo "$rss_k" >>"$WORK/rss_pk"
+  echo "$rss_c" >>"$WORK/rss_pc"
+done
+cpu_k=$(median <"$WORK/cpu_k")
+cpu_c=$(median <"$WORK/cpu_c")
+rss_pk=$(median <"$WORK/rss_pk")
+rss_pc=$(median <"$WORK/rss_pc")
+
+# ---------------------------------------------------------------------------
+step="4. the whole program playing"
+echo
+echo "== 4. resident memory ${RSS_PLAY_S} s into playback: the whole program, started and driven to a"
+echo "      channel as a user does, and the mpv command line; kelvaro's CPU idling in the channel window"
+: >"$WORK/rss_k"
+: >"$WORK/rss_c"
+: >"$WORK/idle_k"
+for i in $(seq 1 "$RUNS"); do
+  "$PY" bench/whole_program.py "$KELVARO" "$URL" "$IDLE_S" "$RSS_PLAY_S" >"$WORK/whole" || die "whole_program.py failed"
+  k=$(figure vmrss_kb "$WORK/whole")
+  idle=$(figure idle_cpu_percent "$WORK/whole")
+  "$PY" bench/cli_mpv.py vmrss "$RSS_PLAY_S" "$URL" "${MPV_OPTIONS[@]}" >"$WORK/cli" || die "cli_mpv.py failed"
+  c=$(figure vmrss_kb "$WORK/cli")
+  echo "  run $i: kelvaro $(kb_to_mb "$k") MB, mpv command line $(kb_to_mb "$c") MB; kelvaro idle $idle % of one core"
+  echo "$k" >>"$WORK/rss_k"
+  echo "$c" >>"$WORK/rss_c"
+  echo "$idle" >>"$WORK/idle_k"
+done
+rss_k=$(median <"$WORK/rss_k")
+rss_c=$(median <"$WORK/rss_c")
+idle_k=$(median <"$WORK/idle_k")
+
+# ---------------------------------------------------------------------------
+if [ "$ZAP_OPENINGS" -gt 0 ]; then
+  step="5. memory over $ZAP_OPENINGS zaps"
+  echo
+  echo "== 5. resident memory over $ZAP_OPENINGS zaps (open the playback window, first frame, close it)"
+  "$ZAP_MEMORY" "$URL" "$ZAP_OPENINGS" >"$WORK/zap_memory" 2>"$WORK/zap_memory.log" ||
+    { tail -n 20 "$WORK/zap_memory.log" >&2; die "bench_zap_memory failed"; }
+  while read -r openings rss; do
+    printf '  %5s openings: %8s MB\n' "${openings#openings=}" "$(kb_to_mb "${rss#vmrss_kb=}")"
+  done <"$WORK/zap_memory"
+  zap_rss_first=$(sed -n '1s/.*vmrss_kb=//p' "$WORK/zap_memory")
+  zap_rss_last=$(sed -n '$s/.*vmrss_kb=//p' "$WORK/zap_memory")
+fi
 
 # ---------------------------------------------------------------------------
 step="summary"
 echo
-echo "== summary"
-printf '%-44s %s\n' \
-  "first frame, embedded (median)" "$emb_ff ms" \
-  "first frame, mpv cli loadfile (median)" "$cli_load ms (ratio embedded/cli $(ratio "$emb_ff" "$cli_load"))" \
-  "first frame, mpv cli process start (median)" "$cli_start ms (ratio embedded/cli $(ratio "$emb_ff" "$cli_start"))" \
-  "CPU playing, embedded" "$emb_cpu % of one core" \
-  "CPU playing, mpv cli" "$cli_cpu % of one core" \
-  "start-up, kelvaro (median)" "$start_k ms" \
-  "start-up, minimal Qt (median)" "$start_m ms (ratio kelvaro/minimal $(ratio "$start_k" "$start_m"))" \
-  "idle CPU after Enter, kelvaro" "$idle_cpu % of one core"
+echo "== medians of $RUNS runs"
+row "measure" "kelvaro" "baseline" "ratio" "goal"
+row "1. process start -> splash mapped" "$start_k ms" "$start_m ms" "$(ratio "$start_k" "$start_m")" "<= 1.3 (minimal Qt)"
+row "2. channel chosen -> first frame" "$zap_k ms" "$zap_c ms" "$(ratio "$zap_k" "$zap_c")" "<= 1.0 (mpv cli, from process start)"
+row "3. CPU playing, with its X server" "$cpu_k %" "$cpu_c %" "$(ratio "$cpu_k" "$cpu_c")" "<= 1.05 (mpv cli, % of one core)"
+row "4. resident memory playing, whole program" "$(kb_to_mb "$rss_k") MB" "$(kb_to_mb "$rss_c") MB" \
+  "$(ratio "$rss_k" "$rss_c")" "<= 1.2 (mpv cli)"
+row "   resident memory playing, player window only" "$(kb_to_mb "$rss_pk") MB" "$(kb_to_mb "$rss_pc") MB" \
+  "$(ratio "$rss_pk" "$rss_pc")" "(bench_first_frame, in 3.)"
+row "   CPU idling in the channel window" "$idle_k %" "-" "-" "(% of one core)"
+if [ "$ZAP_OPENINGS" -gt 0 ]; then
+  row "5. resident memory after $ZAP_OPENINGS zaps" "$(kb_to_mb "$zap_rss_last") MB" "$(kb_to_mb "$zap_rss_first") MB" \
+    "$(ratio "$zap_rss_last" "$zap_rss_first")" "(baseline: before the first zap)"
+fi
