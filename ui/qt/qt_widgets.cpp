@@ -37,6 +37,16 @@ void ClientArea::paintEvent(QPaintEvent* event)
     }
 }
 
+bool EventLabel::shows_nothing() const
+{
+    return text().isEmpty() && pixmap().isNull() && !autoFillBackground() && frameShape() == QFrame::NoFrame;
+}
+
+void EventLabel::paintEvent(QPaintEvent* event)
+{
+    if (!shows_nothing()) QLabel::paintEvent(event);
+}
+
 void EventLabel::enterEvent(QEnterEvent* event)
 {
     QLabel::enterEvent(event);

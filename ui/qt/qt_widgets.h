@@ -56,11 +56,18 @@ class EventLabel : public QLabel {
 public:
     using QLabel::QLabel;
 
+    // No text, picture, frame or background: a pane that only takes the
+    // pointer, or lets it through. What lies beneath shows unchanged.
+    bool shows_nothing() const;
+
 signals:
     void pointerMoved();
     void leftPressed();
 
 protected:
+    // A label that shows nothing is not drawn at all: such a pane lies above
+    // the playback window's scrolling line, which repaints it a hundred times a second.
+    void paintEvent(QPaintEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
