@@ -55,6 +55,7 @@ ui::WindowDef player_window_definition()
         "有意者请联系作者本人。";
     line.text_color = Color{0xFFFF00};
     line.back_color = Color{0x000000};
+    line.scrolls = true;
     line.on_pointer_move = "stop_notice_line";
     line.on_left_press = "open_notice_line_link";
     w.controls.push_back(line);

@@ -6,6 +6,7 @@
 #include <QTimer>
 
 #include "ui/player/mpv_player.h"
+#include "ui/qt/marquee_label.h"
 #include "ui/qt/qt_toolkit.h"
 #include "ui/qt/qt_values.h"
 #include "ui/toolkit/property_rules.h"
@@ -75,7 +76,12 @@ void QtToolkit::write_property(const std::string& window, const std::string& con
     QtControl& c = open_control(window, control);
     require_writable(*w.def, c.def, prop, value);
     switch (prop) {
-    case Prop::Left: c.widget->move(std::get<int>(value), c.widget->y()); return;
+    case Prop::Left:
+        if (auto* line = qobject_cast<MarqueeLabel*>(c.widget))
+            line->move_left_to(std::get<int>(value));
+        else
+            c.widget->move(std::get<int>(value), c.widget->y());
+        return;
     case Prop::Top: c.widget->move(c.widget->x(), std::get<int>(value)); return;
     case Prop::Visible: c.widget->setVisible(std::get<int>(value) != 0); return;
     case Prop::Interval:

@@ -6,7 +6,7 @@
 // message boxes, links), qt_properties.cpp (reading and writing properties),
 // qt_message_loop.cpp (the loop, dispatching handlers, modality, background
 // work), window_builder.cpp (widgets from definitions), window_placement.cpp
-// (where windows open).
+// (where windows open), marquee_label.cpp (scrolling lines).
 #pragma once
 
 #include <map>

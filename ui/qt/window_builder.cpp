@@ -7,6 +7,7 @@
 #include <QPlainTextEdit>
 #include <QTimer>
 
+#include "ui/qt/marquee_label.h"
 #include "ui/qt/qt_values.h"
 #include "ui/qt/window_dragger.h"
 #include "ui/toolkit/toolkit.h"
@@ -149,7 +150,7 @@ QWidget* WindowBuilder::make_widget(OpenWindow& w, const ControlDef& def, QWidge
     }
     case ControlKind::TransparentLabel:
     case ControlKind::Label: {
-        auto* label = new EventLabel(qstr(def.text), parent);
+        auto* label = def.scrolls ? new MarqueeLabel(qstr(def.text), parent) : new EventLabel(qstr(def.text), parent);
         label->setTextFormat(Qt::PlainText);
         label->setAlignment(alignment(def.align));
         label->setWordWrap(def.word_wrap);

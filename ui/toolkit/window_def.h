@@ -68,6 +68,7 @@ struct ControlDef {
     bool word_wrap = false;
     Pointer pointer = Pointer::System;
     bool pointer_transparent = false;  // takes no pointer events; they go to what lies below
+    bool scrolls = false;     // a label moved sideways a pixel at a time, for as long as it is open
     std::string picture;      // asset name of a picture box's image
     int interval = 0;         // timers, in milliseconds
 
