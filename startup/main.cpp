@@ -1,6 +1,5 @@
 // The program: Qt windows over the program's definitions and handlers.
 #include <clocale>
-#include <cstdlib>
 #include <iostream>
 
 #include <QApplication>
@@ -9,6 +8,7 @@
 #include "startup/program.h"
 #include "ui/mail/curl_mail_client.h"
 #include "ui/qt/display_check.h"
+#include "ui/qt/qt_platform.h"
 #include "ui/qt/qt_toolkit.h"
 #include "ui/qt/termination_signals.h"
 #include "ui/settings/settings.h"
@@ -16,9 +16,7 @@
 int main(int argc, char* argv[])
 {
     using namespace kelvaro;
-    // The embedded player draws into X11 windows, and the windows are placed
-    // absolutely: on a Wayland desktop the program runs under XWayland.
-    setenv("QT_QPA_PLATFORM", "xcb", 1);
+    ui::choose_qt_platform();
     if (const auto problem = ui::x11_display_problem()) {
         std::cerr << "kelvaro: " << *problem << '\n';
         return 1;
