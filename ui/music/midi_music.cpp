@@ -1,10 +1,12 @@
 // Background music over FluidSynth.
 //
 // A MidiMusic owns one FluidSynth chain (settings -> synth -> player -> audio
-// driver) while music plays; stop() tears all of it down. Nothing is kept in
-// globals: the only process-wide things touched are FluidSynth's log handlers
-// (its warnings are dropped so the terminal stays clean) and, for the moment
-// an audio output is being opened, ALSA's error printer.
+// driver) while music plays; stop() tears all of it down, soundfont included.
+// Nothing is kept in globals but the library itself, loaded when music is
+// first played (fluidsynth_library.h): the only process-wide things touched
+// are FluidSynth's log handlers (its warnings are dropped so the terminal stays
+// clean) and, for the moment an audio output is being opened, ALSA's error
+// printer.
 //
 // The MIDI bytes are checked here before FluidSynth sees them. The player
 // loads its file from the audio thread, and when a looping playlist holds a
@@ -13,9 +15,7 @@
 
 #include "ui/music/midi_music.h"
 
-#include <fluidsynth.h>
-
-#include <dlfcn.h>
+#include "ui/music/fluidsynth_library.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -36,38 +36,39 @@ void drop_log_message(int, const char*, void*) {}
 
 // FluidSynth reports many harmless things as warnings (missing drum presets,
 // no realtime priority, ...). Errors still print, one line each.
-void quiet_fluidsynth_warnings()
+void quiet_fluidsynth_warnings(const FluidSynthLibrary& fs)
 {
-    fluid_set_log_function(FLUID_WARN, drop_log_message, nullptr);
-    fluid_set_log_function(FLUID_INFO, drop_log_message, nullptr);
-    fluid_set_log_function(FLUID_DBG, drop_log_message, nullptr);
+    fs.fluid_set_log_function(FLUID_WARN, drop_log_message, nullptr);
+    fs.fluid_set_log_function(FLUID_INFO, drop_log_message, nullptr);
+    fs.fluid_set_log_function(FLUID_DBG, drop_log_message, nullptr);
 }
 
 // While the audio outputs are tried one after another their failures are
 // expected; MidiMusic sums them up in one line of its own.
 class FluidErrorsMuted {
 public:
-    FluidErrorsMuted() : previous_(fluid_set_log_function(FLUID_ERR, drop_log_message, nullptr)) {}
-    ~FluidErrorsMuted() { fluid_set_log_function(FLUID_ERR, previous_, nullptr); }
+    explicit FluidErrorsMuted(const FluidSynthLibrary& fs)
+        : fs_(fs), previous_(fs.fluid_set_log_function(FLUID_ERR, drop_log_message, nullptr))
+    {
+    }
+    ~FluidErrorsMuted() { fs_.fluid_set_log_function(FLUID_ERR, previous_, nullptr); }
     FluidErrorsMuted(const FluidErrorsMuted&) = delete;
     FluidErrorsMuted& operator=(const FluidErrorsMuted&) = delete;
 
 private:
+    const FluidSynthLibrary& fs_;
     fluid_log_function_t previous_;
 };
 
 // alsa-lib prints a screenful of "ALSA lib confmisc.c:..." lines when the
-// machine has no sound card. libasound is always loaded along with
-// libfluidsynth, so its error hook is looked up at run time instead of linking
-// against it; without it the lines simply print.
+// machine has no sound card. libasound comes with libfluidsynth, so its error
+// hook is looked up among FluidSynth's libraries; without it the lines simply
+// print.
 class AlsaErrorsMuted {
 public:
-    AlsaErrorsMuted()
+    explicit AlsaErrorsMuted(const FluidSynthLibrary& fs) : set_handler_(fs.snd_lib_error_set_handler)
     {
-        if (void* symbol = dlsym(RTLD_DEFAULT, "snd_lib_error_set_handler")) {
-            set_handler_ = reinterpret_cast<SetHandler>(symbol);
-            set_handler_(&drop);
-        }
+        if (set_handler_) set_handler_(&drop);
     }
     ~AlsaErrorsMuted()
     {
@@ -78,10 +79,8 @@ public:
     AlsaErrorsMuted& operator=(const AlsaErrorsMuted&) = delete;
 
 private:
-    using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
-    using SetHandler = int (*)(Handler);
     static void drop(const char*, int, const char*, int, const char*, ...) {}
-    SetHandler set_handler_ = nullptr;
+    decltype(FluidSynthLibrary::snd_lib_error_set_handler) set_handler_;
 };
 
 // ---------------------------------------------------------------------------
@@ -307,31 +306,32 @@ void collect_option(void* data, const char*, const char* option)
 
 // FluidSynth's own choice first, then PulseAudio (which PipeWire desktops
 // serve too) and plain ALSA. `tried` lists what was attempted.
-fluid_audio_driver_t* open_output(fluid_settings_t* settings, fluid_synth_t* synth, std::string& tried)
+fluid_audio_driver_t* open_output(const FluidSynthLibrary& fs, fluid_settings_t* settings, fluid_synth_t* synth,
+                                  std::string& tried)
 {
     std::vector<std::string> available;
-    fluid_settings_foreach_option(settings, "audio.driver", &available, collect_option);
+    fs.fluid_settings_foreach_option(settings, "audio.driver", &available, collect_option);
 
     std::vector<std::string> candidates;
     char* preferred = nullptr;
-    if (fluid_settings_dupstr(settings, "audio.driver", &preferred) == FLUID_OK && preferred)
+    if (fs.fluid_settings_dupstr(settings, "audio.driver", &preferred) == FLUID_OK && preferred)
         candidates.emplace_back(preferred);
-    fluid_free(preferred);
+    fs.fluid_free(preferred);
     for (const char* fallback : {"pulseaudio", "alsa"}) {
         if (std::find(available.begin(), available.end(), fallback) != available.end() &&
             std::find(candidates.begin(), candidates.end(), fallback) == candidates.end())
             candidates.emplace_back(fallback);
     }
 
-    AlsaErrorsMuted alsa_quiet;
-    FluidErrorsMuted fluid_quiet;
+    AlsaErrorsMuted alsa_quiet(fs);
+    FluidErrorsMuted fluid_quiet(fs);
     for (const std::string& name : candidates) {
-        if (fluid_settings_setstr(settings, "audio.driver", name.c_str()) != FLUID_OK)
+        if (fs.fluid_settings_setstr(settings, "audio.driver", name.c_str()) != FLUID_OK)
             continue;
         if (!tried.empty())
             tried += ", ";
         tried += name;
-        if (fluid_audio_driver_t* driver = new_fluid_audio_driver(settings, synth))
+        if (fluid_audio_driver_t* driver = fs.new_fluid_audio_driver(settings, synth))
             return driver;
     }
     return nullptr;
@@ -342,6 +342,7 @@ fluid_audio_driver_t* open_output(fluid_settings_t* settings, fluid_synth_t* syn
 // ---------------------------------------------------------------------------
 
 struct MidiMusic::Impl {
+    const FluidSynthLibrary* fs = nullptr;  // loaded by the first play()
     fluid_settings_t* settings = nullptr;
     fluid_synth_t* synth = nullptr;
     fluid_player_t* player = nullptr;
@@ -353,19 +354,19 @@ struct MidiMusic::Impl {
     void release()
     {
         if (driver) {
-            delete_fluid_audio_driver(driver);
+            fs->delete_fluid_audio_driver(driver);
             driver = nullptr;
         }
         if (player) {
-            delete_fluid_player(player);
+            fs->delete_fluid_player(player);
             player = nullptr;
         }
         if (synth) {
-            delete_fluid_synth(synth);
+            fs->delete_fluid_synth(synth);
             synth = nullptr;
         }
         if (settings) {
-            delete_fluid_settings(settings);
+            fs->delete_fluid_settings(settings);
             settings = nullptr;
         }
     }
@@ -386,31 +387,35 @@ MidiMusic::~MidiMusic()
 bool MidiMusic::play(const std::string& midi, bool loop)
 {
     stop();
-    quiet_fluidsynth_warnings();
-
     const std::filesystem::path soundfont = default_soundfont();
     if (!playable(midi) || !soundfont_present(soundfont))
         return false;
 
     Impl& m = *impl_;
-    m.settings = new_fluid_settings();
+    if (!m.fs)
+        m.fs = fluidsynth_library();
+    if (!m.fs)
+        return false;
+    const FluidSynthLibrary& fs = *m.fs;
+    quiet_fluidsynth_warnings(fs);
+    m.settings = fs.new_fluid_settings();
     if (!m.settings)
         return false;
-    fluid_settings_setint(m.settings, "synth.lock-memory", 0);
+    fs.fluid_settings_setint(m.settings, "synth.lock-memory", 0);
     // Latency doesn't matter for background music; a roomier buffer rides
     // out a busy machine without crackling.
-    fluid_settings_setint(m.settings, "audio.period-size", 512);
-    fluid_settings_setint(m.settings, "audio.periods", 8);
+    fs.fluid_settings_setint(m.settings, "audio.period-size", 512);
+    fs.fluid_settings_setint(m.settings, "audio.periods", 8);
 
-    m.synth = new_fluid_synth(m.settings);
+    m.synth = fs.new_fluid_synth(m.settings);
     if (!m.synth) {
         m.release();
         return false;
     }
 
-    m.player = new_fluid_player(m.synth);
-    if (!m.player || fluid_player_add_mem(m.player, midi.data(), midi.size()) != FLUID_OK ||
-        fluid_player_set_loop(m.player, loop ? -1 : 1) != FLUID_OK) {
+    m.player = fs.new_fluid_player(m.synth);
+    if (!m.player || fs.fluid_player_add_mem(m.player, midi.data(), midi.size()) != FLUID_OK ||
+        fs.fluid_player_set_loop(m.player, loop ? -1 : 1) != FLUID_OK) {
         m.release();
         return false;
     }
@@ -418,13 +423,13 @@ bool MidiMusic::play(const std::string& midi, bool loop)
     // The soundfont goes in before the output opens: a synth that renders
     // before its first soundfont is loaded hands the device stale memory
     // (noise) rather than silence.
-    if (fluid_synth_sfload(m.synth, soundfont.c_str(), 1) == FLUID_FAILED) {
+    if (fs.fluid_synth_sfload(m.synth, soundfont.c_str(), 1) == FLUID_FAILED) {
         m.release();
         return false;
     }
 
     std::string tried;
-    m.driver = open_output(m.settings, m.synth, tried);
+    m.driver = open_output(fs, m.settings, m.synth, tried);
     if (!m.driver) {
         if (!m.reported_no_output) {
             std::fprintf(stderr, "kelvaro: no audio output (tried %s), music off\n",
@@ -435,7 +440,7 @@ bool MidiMusic::play(const std::string& midi, bool loop)
         return false;
     }
 
-    if (fluid_player_play(m.player) != FLUID_OK) {
+    if (fs.fluid_player_play(m.player) != FLUID_OK) {
         m.release();
         return false;
     }
@@ -450,15 +455,19 @@ void MidiMusic::stop()
 bool MidiMusic::playing() const
 {
     return impl_->driver && impl_->player &&
-           fluid_player_get_status(impl_->player) == FLUID_PLAYER_PLAYING;
+           impl_->fs->fluid_player_get_status(impl_->player) == FLUID_PLAYER_PLAYING;
 }
 
 bool MidiMusic::render_to_wav(const std::string& midi, const std::filesystem::path& soundfont,
                               const std::filesystem::path& wav, int sample_rate)
 {
-    quiet_fluidsynth_warnings();
     if (sample_rate < 8000 || sample_rate > 96000 || !playable(midi) || !soundfont_present(soundfont))
         return false;
+    const FluidSynthLibrary* const library = fluidsynth_library();
+    if (!library)
+        return false;
+    const FluidSynthLibrary& fs = *library;
+    quiet_fluidsynth_warnings(fs);
 
     // Everything below is freed on every way out, in the order the library
     // needs: renderer, player, synth, settings.
@@ -470,28 +479,28 @@ bool MidiMusic::render_to_wav(const std::string& midi, const std::filesystem::pa
     bool ok = false;
 
     do {
-        settings = new_fluid_settings();
+        settings = fs.new_fluid_settings();
         if (!settings)
             break;
         const std::string wav_name = wav.string();
-        fluid_settings_setstr(settings, "audio.file.name", wav_name.c_str());
-        fluid_settings_setstr(settings, "audio.file.type", "wav");
-        fluid_settings_setstr(settings, "audio.file.format", "s16");
-        fluid_settings_setstr(settings, "player.timing-source", "sample");
-        fluid_settings_setint(settings, "synth.lock-memory", 0);
-        if (fluid_settings_setnum(settings, "synth.sample-rate", sample_rate) != FLUID_OK)
+        fs.fluid_settings_setstr(settings, "audio.file.name", wav_name.c_str());
+        fs.fluid_settings_setstr(settings, "audio.file.type", "wav");
+        fs.fluid_settings_setstr(settings, "audio.file.format", "s16");
+        fs.fluid_settings_setstr(settings, "player.timing-source", "sample");
+        fs.fluid_settings_setint(settings, "synth.lock-memory", 0);
+        if (fs.fluid_settings_setnum(settings, "synth.sample-rate", sample_rate) != FLUID_OK)
             break;
 
-        synth = new_fluid_synth(settings);
-        if (!synth || fluid_synth_sfload(synth, soundfont.c_str(), 1) == FLUID_FAILED)
+        synth = fs.new_fluid_synth(settings);
+        if (!synth || fs.fluid_synth_sfload(synth, soundfont.c_str(), 1) == FLUID_FAILED)
             break;
 
-        player = new_fluid_player(synth);
-        if (!player || fluid_player_add_mem(player, midi.data(), midi.size()) != FLUID_OK ||
-            fluid_player_set_loop(player, 1) != FLUID_OK || fluid_player_play(player) != FLUID_OK)
+        player = fs.new_fluid_player(synth);
+        if (!player || fs.fluid_player_add_mem(player, midi.data(), midi.size()) != FLUID_OK ||
+            fs.fluid_player_set_loop(player, 1) != FLUID_OK || fs.fluid_player_play(player) != FLUID_OK)
             break;
 
-        renderer = new_fluid_file_renderer(synth);
+        renderer = fs.new_fluid_file_renderer(synth);
         if (!renderer)
             break;
         wav_created = true;
@@ -499,28 +508,28 @@ bool MidiMusic::render_to_wav(const std::string& midi, const std::filesystem::pa
         // Fifteen minutes of sound at most: a file that claims to run longer
         // is not background music.
         int block = 64;
-        fluid_settings_getint(settings, "audio.period-size", &block);
+        fs.fluid_settings_getint(settings, "audio.period-size", &block);
         const long long max_blocks = 15LL * 60 * sample_rate / std::max(block, 1) + 1;
         bool write_failed = false;
         long long blocks = 0;
-        while (fluid_player_get_status(player) == FLUID_PLAYER_PLAYING && blocks < max_blocks) {
-            if (fluid_file_renderer_process_block(renderer) != FLUID_OK) {
+        while (fs.fluid_player_get_status(player) == FLUID_PLAYER_PLAYING && blocks < max_blocks) {
+            if (fs.fluid_file_renderer_process_block(renderer) != FLUID_OK) {
                 write_failed = true;
                 break;
             }
             ++blocks;
         }
-        ok = !write_failed && fluid_player_get_status(player) != FLUID_PLAYER_PLAYING;
+        ok = !write_failed && fs.fluid_player_get_status(player) != FLUID_PLAYER_PLAYING;
     } while (false);
 
     if (renderer)
-        delete_fluid_file_renderer(renderer);  // finishes the WAV header
+        fs.delete_fluid_file_renderer(renderer);  // finishes the WAV header
     if (player)
-        delete_fluid_player(player);
+        fs.delete_fluid_player(player);
     if (synth)
-        delete_fluid_synth(synth);
+        fs.delete_fluid_synth(synth);
     if (settings)
-        delete_fluid_settings(settings);
+        fs.delete_fluid_settings(settings);
 
     if (!ok && wav_created) {
         std::error_code ignored;
