@@ -1,4 +1,6 @@
 // The program: Qt windows over the program's definitions and handlers.
+#include <malloc.h>
+
 #include <clocale>
 #include <iostream>
 
@@ -16,6 +18,11 @@
 int main(int argc, char* argv[])
 {
     using namespace kelvaro;
+    // Large blocks are given back to the system when freed. Left to itself,
+    // glibc raises the size from which it maps blocks separately each time one
+    // such block is freed, and from then on freed pictures and video buffers
+    // stay resident in the pools of the threads that used them.
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
     ui::choose_qt_platform();
     if (const auto problem = ui::x11_display_problem()) {
         std::cerr << "kelvaro: " << *problem << '\n';

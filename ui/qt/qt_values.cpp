@@ -2,7 +2,7 @@
 
 #include <QApplication>
 #include <QFile>
-#include <QPixmap>
+#include <QImageReader>
 #include <QWidget>
 
 namespace kelvaro::ui {
@@ -17,13 +17,19 @@ std::string read_asset(const std::string& name)
     return {bytes.constData(), static_cast<std::size_t>(bytes.size())};
 }
 
+QPixmap asset_pixmap(const std::string& name)
+{
+    QImageReader reader(asset_path(name), QByteArray::fromStdString(name.substr(name.rfind('.') + 1)));
+    reader.setAutoDetectImageFormat(false);
+    return QPixmap::fromImage(reader.read());
+}
+
 QIcon window_icon(const std::string& asset)
 {
     // The window manager is handed every size the icon has, and the large
     // picture alone would make megabytes of that: scale it once to the largest
     // size desktops ask for, and the smaller sizes from that.
-    const QPixmap largest =
-        QPixmap(asset_path(asset)).scaled(128, 128, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    const QPixmap largest = asset_pixmap(asset).scaled(128, 128, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     QIcon icon(largest);
     for (const int size : {16, 24, 32, 48, 64})
         icon.addPixmap(largest.scaled(size, size, Qt::KeepAspectRatio, Qt::SmoothTransformation));

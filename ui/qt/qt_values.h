@@ -8,6 +8,7 @@
 #include <QFont>
 #include <QIcon>
 #include <QPalette>
+#include <QPixmap>
 #include <QRect>
 #include <QString>
 
@@ -30,6 +31,11 @@ inline Rect from_qrect(const QRect& r) { return {r.x(), r.y(), r.width(), r.heig
 QString asset_path(const std::string& name);
 // An asset's bytes; empty when there is none.
 std::string read_asset(const std::string& name);
+// An asset's picture, decoded afresh by the handler its name's suffix names.
+// Not through QPixmap's own loading: that keeps every picture in Qt's pixmap
+// cache for the rest of the run (the icon alone is ten megabytes decoded), and
+// Qt first offers each PNG file to every image format plugin, loading them all.
+QPixmap asset_pixmap(const std::string& name);
 
 // The icon at the sizes desktops draw it.
 QIcon window_icon(const std::string& asset);

@@ -36,7 +36,7 @@ Qt::WindowFlags window_flags(const WindowDef& def, bool owned)
 WindowBuilder::WindowBuilder(Dispatch dispatch, MakePlayer make_player)
     : dispatch_(std::move(dispatch)), make_player_(std::move(make_player))
 {
-    auto image_cursor = [](const char* asset) { return QCursor(QPixmap(asset_path(asset)), 0, 0); };
+    auto image_cursor = [](const char* asset) { return QCursor(asset_pixmap(asset), 0, 0); };
     cursors_.emplace(Pointer::System, QCursor(Qt::ArrowCursor));
     cursors_.emplace(Pointer::Arrow, image_cursor("pointer_arrow.png"));
     cursors_.emplace(Pointer::Move, image_cursor("pointer_move.png"));
@@ -54,7 +54,7 @@ std::unique_ptr<OpenWindow> WindowBuilder::build(const WindowDef& def, OpenWindo
     if (modal) w->frame->setWindowModality(Qt::ApplicationModal);
     w->frame->setCursor(cursor(def.pointer));
 
-    const QPixmap background = def.background_picture.empty() ? QPixmap() : QPixmap(asset_path(def.background_picture));
+    const QPixmap background = def.background_picture.empty() ? QPixmap() : asset_pixmap(def.background_picture);
     w->client = new ClientArea(qcolor(def.background), background, w->frame.get());
     add_menus(*w);
     w->place(def.rect);
@@ -180,9 +180,8 @@ QWidget* WindowBuilder::make_widget(OpenWindow& w, const ControlDef& def, QWidge
         set_colours(picture, def, QPalette::WindowText, QPalette::Window, true);
         picture->setAlignment(Qt::AlignCenter);
         if (!def.picture.empty())
-            picture->setPixmap(QPixmap(asset_path(def.picture))
-                                   .scaled(def.rect.width, def.rect.height, Qt::KeepAspectRatio,
-                                           Qt::SmoothTransformation));
+            picture->setPixmap(asset_pixmap(def.picture).scaled(def.rect.width, def.rect.height, Qt::KeepAspectRatio,
+                                                                Qt::SmoothTransformation));
         return picture;
     }
     case ControlKind::List: {
