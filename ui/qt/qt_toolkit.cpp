@@ -73,9 +73,12 @@ void QtToolkit::load_window(const std::string& window, const std::optional<std::
 
 Rect QtToolkit::placement(const OpenWindow& w) const
 {
+    // The framed windows are the ones the user works in (the channel window):
+    // the others open beside them rather than over them.
     std::vector<Rect> open;
     for (const auto& [name, other] : windows_)
-        if (other.get() != &w && other->frame->isVisible()) open.push_back(from_qrect(other->frame->frameGeometry()));
+        if (other.get() != &w && other->def->framed && other->frame->isVisible())
+            open.push_back(from_qrect(other->frame->frameGeometry()));
     const Rect screen = from_qrect(QGuiApplication::primaryScreen()->geometry());
     // The menu bar lies above the client area, inside the window.
     const Rect& stored = w.def->rect;
