@@ -74,8 +74,11 @@ void QtToolkit::load_window(const std::string& window, const std::optional<std::
 Rect QtToolkit::placement(const OpenWindow& w) const
 {
     std::vector<Rect> open;
+    // Only windows on the screen take room there: not the notice popup parked below it.
     for (const auto& [name, other] : windows_)
-        if (other.get() != &w && other->frame->isVisible()) open.push_back(from_qrect(other->frame->frameGeometry()));
+        if (other.get() != &w && other->frame->isVisible() &&
+            other->frame->frameGeometry().intersects(QGuiApplication::primaryScreen()->geometry()))
+            open.push_back(from_qrect(other->frame->frameGeometry()));
     const Rect screen = from_qrect(QGuiApplication::primaryScreen()->geometry());
     // The menu bar lies above the client area, inside the window.
     const Rect& stored = w.def->rect;
