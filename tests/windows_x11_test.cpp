@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QTextBlock>
@@ -343,6 +344,10 @@ TEST_F(ProgramWindows, FeedbackWindowShowsItsIBeamAndTakesRealTyping)
     }
 
     const std::string message = "Hello Kelvaro 你好 42";
+    // Keys of their own for the Chinese characters, which xdotool otherwise binds for a moment only.
+    QProcess keys;
+    keys.start("/usr/bin/python3", {KELVARO_TESTS_DIR "/e2e/keys_for_text.py", QString::fromStdString(message)});
+    ASSERT_TRUE(keys.waitForFinished(20000) && keys.exitCode() == 0);
     click_at(field_centre);
     xdotool({"key", "ctrl+a"});
     xdotool({"type", "--delay", "40", "--", QString::fromStdString(message)});

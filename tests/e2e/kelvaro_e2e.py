@@ -319,6 +319,7 @@ class XServer:
         self.run("xdotool", "key", *keys)
 
     def type(self, text):
+        self.run(PYTHON, os.path.join(TESTS_DIR, "e2e", "keys_for_text.py"), text)
         self.run("xdotool", "type", "--delay", "40", "--", text, timeout=120)
 
     # The screen ------------------------------------------------------------------
@@ -442,26 +443,28 @@ class Program:
 # Peers on 127.0.0.1
 
 
-def make_test_stream(path, channel, seconds):
-    """An H.264 MPEG-TS test picture with moving parts and no sound, in one
-    colour channel only ("red" or "blue"), so that the screen tells which one
-    plays."""
+def make_test_stream(workspace, path, channel, seconds):
+    """Starts ffmpeg making an H.264 MPEG-TS test picture with moving parts and
+    no sound, in one colour channel only ("red" or "blue") so that the screen
+    tells which one plays."""
     gains = {"red": "rr=1:gg=0:bb=0", "blue": "rr=0:gg=0:bb=1"}[channel]
-    return subprocess.Popen(
+    return workspace.start(
         ["ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=480x270:rate=25",
          "-t", str(seconds), "-vf", f"colorchannelmixer={gains}", "-c:v", "libx264", "-preset", "ultrafast", "-bf", "0",
-         "-g", "25", "-pix_fmt", "yuv420p", "-f", "mpegts", path],
-        stdin=subprocess.DEVNULL)
+         "-g", "25", "-pix_fmt", "yuv420p", "-f", "mpegts", path], log_name=f"ffmpeg-{os.path.basename(path)}.log")
 
 
 class HttpServer:
-    """python3's http.server over a folder on a free port of 127.0.0.1, with its request log."""
+    """python3's http.server on a free port of 127.0.0.1 over a folder of the
+    workspace of its own, with its request log."""
 
-    def __init__(self, workspace, folder):
+    def __init__(self, workspace):
+        self.folder = workspace.path("www")
+        os.makedirs(self.folder)
         self.log = workspace.path("http.log")
         with open(self.log, "wb") as log:
             self.process = workspace.start([PYTHON, "-u", "-m", "http.server", "--bind", "127.0.0.1", "--directory",
-                                            folder, "0"], stdout=subprocess.PIPE, stderr=log)
+                                            self.folder, "0"], stdout=subprocess.PIPE, stderr=log)
         line = read_line(self.process.stdout, 30)
         found = re.search(r"port (\d+)", line)
         if not found:
@@ -470,6 +473,9 @@ class HttpServer:
 
     def url(self, name):
         return f"http://127.0.0.1:{self.port}/{name}"
+
+    def path(self, name):
+        return os.path.join(self.folder, name)
 
     def requests(self, name):
         """How many times the file has been asked for."""

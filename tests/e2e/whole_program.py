@@ -39,7 +39,7 @@ class Run:
     def __init__(self, ws, exe):
         self.ws = ws
         self.x = XServer(ws, *SCREEN)
-        self.http = HttpServer(ws, ws.folder)
+        self.http = HttpServer(ws)
         self.smtp = SmtpServer(ws, USER, PASSWORD)
         self.website = "http://127.0.0.1:9/kelvaro/site?from=menu&lang=zh"
         settings = {
@@ -59,8 +59,8 @@ class Run:
         streams = {(28, 0): self.http.url("first.ts"), (28, 110): self.http.url("last.ts")}
         self.program = Program(ws, self.x, exe, settings, streams, capture_sound=True)
         # Made while the splash window waits.
-        self.encoders = [make_test_stream(ws.path("first.ts"), "red", STREAM_SECONDS),
-                         make_test_stream(ws.path("last.ts"), "blue", STREAM_SECONDS)]
+        self.encoders = [make_test_stream(ws, self.http.path("first.ts"), "red", STREAM_SECONDS),
+                         make_test_stream(ws, self.http.path("last.ts"), "blue", STREAM_SECONDS)]
         self.splash = None
         self.popup = None
         self.channel = None

@@ -86,8 +86,8 @@ def main():
     exe = executable_from_arguments()
     with Workspace() as ws:
         try:
-            http = HttpServer(ws, ws.folder)
-            encoder = make_test_stream(ws.path("stream.ts"), "red", STREAM_SECONDS)
+            http = HttpServer(ws)
+            encoder = make_test_stream(ws, http.path("stream.ts"), "red", STREAM_SECONDS)
             managed = Run(ws, exe, "openbox", (1280, 1024), True, http.url("stream.ts"))
             bare = Run(ws, exe, "no window manager", (1366, 768), False, http.url("stream.ts"))
             for run in (managed, bare):
