@@ -24,8 +24,15 @@ class ChannelWindow:
     def click(self, x, y):
         self.server.click(*self.at(x, y))
 
-    def click_category(self, k):
-        self.click(8 + 48, category_button_top(k) + 12)
+    def category_button(self, k):
+        """The middle of category k's button, on the screen."""
+        return self.at(8 + 48, category_button_top(k) + 12)
+
+    def show_category(self, k):
+        """Clicks category k's button; whether the list area changed, as when its list shows."""
+        before = self.list_area_pixels()
+        self.server.click(*self.category_button(k))
+        return wait_for(lambda: self.list_area_pixels() != before, 5) is not None
 
     def click_first_channel(self):
         """The first row of the list on show."""

@@ -138,9 +138,7 @@ def playback(run):
     x, ch, http = run.x, run.channel, run.http
     for encoder in run.encoders:
         checks.require(encoder.wait(120) == 0, "ffmpeg made a test stream")
-    lists_before = ch.list_area_pixels()
-    ch.click_category(28)
-    checks.require(wait_for(lambda: ch.list_area_pixels() != lists_before, 5), "the last category shows its list")
+    checks.require(ch.show_category(28), "the last category shows its list")
     ch.click_first_channel()
     run.player = wait_for(lambda: x.find(1140, 704), 15)
     checks.require(run.player is not None, "choosing a channel opens the playback window")
@@ -183,7 +181,7 @@ def modal_window(run, menu, size, title, close_at, what):
     checks.require(window is not None, f"{what} opens ({size[0]}x{size[1]})")
     if title is not None:
         checks(window.title == title, f"{what} is titled {title!r}", window.title)
-    button = ch.at(8 + 48, 8 + 12)  # category 1, which would show its list
+    button = ch.category_button(1)  # which would show its list
     checks.require(not window.contains(*button), f"{what} leaves the category buttons in sight")
     x.click(*button)
     checks(holds_for(lambda: ch.list_area_pixels() == lists_before, 1.0) and x.find(*size, override_redirect=False),
@@ -198,11 +196,7 @@ def information_windows(run):
     modal_window(run, 3, (380, 435), None, (118 + 72, 400 + 13), "the author window")
     modal_window(run, 1, (380, 250), f"Kelvaro更新系统 作者：{CHAT_ACCOUNT}", (143 + 44, 183 + 16),
                  "the update notice")
-    # The channel window answers again.
-    lists_before = ch.list_area_pixels()
-    ch.click_category(1)
-    checks(wait_for(lambda: ch.list_area_pixels() != lists_before, 5) is not None,
-           "with the information windows closed, the category buttons answer again")
+    checks(ch.show_category(1), "with the information windows closed, the category buttons answer again")
 
     urls_before = len(prog.urls())
     for n in (1, 2):

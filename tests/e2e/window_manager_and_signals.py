@@ -60,7 +60,7 @@ def popup_outside_the_window_manager(run):
 
 def play_a_channel(run):
     x, ch = run.x, run.channel
-    ch.click_category(1)
+    run.checks.require(ch.show_category(1), "the first category shows its list")
     ch.click_first_channel()
     run.player = wait_for(lambda: x.find(1140, 704), 15)
     run.checks.require(run.player is not None, "choosing a channel opens the playback window")
