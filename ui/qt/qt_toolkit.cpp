@@ -107,8 +107,10 @@ void QtToolkit::destroy_window(const std::string& window)
 
 // The widgets fall silent and leave the screen at once; the player goes back
 // to the pool, playing nothing, before its window goes. The widgets are
-// deleted on the next turn of the loop, never while one of their own signals
-// is being handled.
+// deleted once control is back in the loop that ran the destroying handler:
+// never while one of their own signals is being handled, also when the
+// handler goes on to show a message box with a loop of its own (the exit
+// item's farewell box, shown while the exit item's menu is still on the stack).
 void QtToolkit::retire(std::unique_ptr<OpenWindow> w)
 {
     w->receiver.reset();  // before hiding, which sends the widgets synthetic pointer events
@@ -123,9 +125,12 @@ void QtToolkit::retire(std::unique_ptr<OpenWindow> w)
 
     OpenWindow* const raw = w.get();
     retiring_.push_back(std::move(w));
-    QTimer::singleShot(0, lifetime_.get(), [this, raw] {
+    // deleteLater() is the one deferral that waits for the right loop level.
+    auto* marker = new QObject(lifetime_.get());
+    QObject::connect(marker, &QObject::destroyed, [this, raw] {
         std::erase_if(retiring_, [raw](const std::unique_ptr<OpenWindow>& r) { return r.get() == raw; });
     });
+    marker->deleteLater();
 }
 
 bool QtToolkit::window_exists(const std::string& window) const { return windows_.count(window) != 0; }
