@@ -6,15 +6,15 @@
 namespace kelvaro::catalogue {
 
 using ui::Color;
+using ui::kBlack;
+using ui::kRed;
+using ui::kYellow;
 using ui::ControlDef;
 using ui::ControlKind;
 using ui::Prop;
 
 namespace {
 
-constexpr Color kYellow{0xFFFF00};
-constexpr Color kBlack{0x000000};
-constexpr Color kRed{0xFF0000};
 constexpr ui::Rect kListArea{120, 40, 248, 568};
 
 // Every control of the window shows the arrow pointer.
@@ -28,7 +28,7 @@ ControlDef category_button(const ChannelCategory& c)
     ControlDef b = control(c.button, ControlKind::PushButton, {8, category_button_top(c.number), 96, 24});
     b.text = c.caption;
     b.text_color = kYellow;
-    b.back_color = Color{0x800000};
+    b.back_color = ui::kMaroon;
     b.on_click = c.show_handler;
     return b;
 }

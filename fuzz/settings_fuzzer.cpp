@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "ui/player/stream_address.h"
-#include "ui/settings/mail_address.h"
+#include "ui/mail/mail_address.h"
 #include "ui/settings/settings.h"
 
 namespace {
@@ -56,7 +56,7 @@ bool values_fit(const Settings& s)
         if (has_control_character(*text)) return false;
     if (s.chat_account.empty() || s.chat_account.find_first_not_of("0123456789") != std::string::npos) return false;
     for (const std::string* address : {&s.feedback_sender, &s.feedback_recipient})
-        if (!address->empty() && !kelvaro::ui::settings_internal::is_mail_address(*address)) return false;
+        if (!address->empty() && !kelvaro::ui::is_mail_address(*address)) return false;
     if (!s.mail_ca_file.empty() && s.mail_ca_file.front() != '/') return false;
     if (s.mail_server_port < 1 || s.mail_server_port > 65535) return false;
     for (const auto& [channel, address] : s.stream_overrides)

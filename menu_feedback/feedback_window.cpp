@@ -10,6 +10,9 @@
 namespace kelvaro::menu_feedback {
 
 using ui::Color;
+using ui::kBlack;
+using ui::kWhite;
+using ui::kYellow;
 using ui::ControlDef;
 using ui::ControlKind;
 using ui::Pointer;
@@ -17,9 +20,6 @@ using ui::Prop;
 
 namespace {
 
-constexpr Color kYellow{0xFFFF00};
-constexpr Color kBlack{0x000000};
-constexpr Color kWhite{0xFFFFFF};
 
 constexpr const char* kSubject = "Kelvaro意见建议留言箱";
 constexpr const char* kThanksText = "Kelvaro工作人员谢谢您的真诚意见！";
@@ -168,7 +168,7 @@ ui::WindowDef feedback_window_definition(const ui::Settings& settings)
     // Its right 4 pixels lie beyond the window's right edge, as stored.
     w.controls.push_back(button(kCloseButton, {288, 0, 96, 32}, "关闭留言版", kWhite, kBlack, "close_feedback"));
     w.controls.push_back(
-        button(kSendButton, {275, 333, 96, 32}, "发送留言信息", kYellow, Color{0xFF0000}, "send_feedback"));
+        button(kSendButton, {275, 333, 96, 32}, "发送留言信息", kYellow, ui::kRed, "send_feedback"));
     return w;
 }
 

@@ -8,16 +8,16 @@
 namespace kelvaro::menu_feedback {
 
 using ui::Color;
+using ui::kBlack;
+using ui::kMaroon;
+using ui::kWhite;
+using ui::kYellow;
 using ui::ControlDef;
 using ui::ControlKind;
 using ui::Pointer;
 
 namespace {
 
-constexpr Color kYellow{0xFFFF00};
-constexpr Color kBlack{0x000000};
-constexpr Color kWhite{0xFFFFFF};
-constexpr Color kMaroon{0x800000};
 constexpr const char* kCrLf = "\r\n";
 
 // Both windows show the arrow pointer over every control.

@@ -17,18 +17,18 @@ ui::WindowDef player_window_definition()
     w.name = ui::kPlayerWindow;
     w.rect = {50, 50, 1140, 704};
     w.framed = false;
-    w.background = Color{0x000000};
+    w.background = ui::kBlack;
     w.pointer = Pointer::Arrow;
 
     ControlDef exit = ui::control_def(kExitButton, ControlKind::PushButton, {1051, 680, 88, 24}, Pointer::Arrow);
     exit.text = "退出播放器";
-    exit.text_color = Color{0xFFFFFF};
-    exit.back_color = Color{0x000000};
+    exit.text_color = ui::kWhite;
+    exit.back_color = ui::kBlack;
     exit.on_click = "close_player";
     w.controls.push_back(exit);
 
     ControlDef handle = ui::control_def(kMoveHandlePicture, ControlKind::PictureBox, {1024, 680, 27, 24}, Pointer::Move);
-    handle.back_color = Color{0x000000};
+    handle.back_color = ui::kBlack;
     handle.picture = "pointer_move.png";
     w.controls.push_back(handle);
 
@@ -39,8 +39,8 @@ ui::WindowDef player_window_definition()
 
     ControlDef move = ui::control_def(kMoveHandleLabel, ControlKind::Label, {977, 680, 52, 24}, Pointer::Move);
     move.text = "移动框";
-    move.text_color = Color{0xFF0000};
-    move.back_color = Color{0x000000};
+    move.text_color = ui::kRed;
+    move.back_color = ui::kBlack;
     w.controls.push_back(move);
 
     ControlDef timer = ui::control_def(kNoticeTimer, ControlKind::Timer, {}, Pointer::System);
@@ -53,8 +53,8 @@ ui::WindowDef player_window_definition()
         "Kelvaro致广大用户：本软件可收录电视节目多达650个；并与电视同步播放；软件永久免费观看，采用流媒体形式播放，"
         "播放效果依据个人的网络速度而定。欢迎大家收看，同时可通过留言箱留下您的宝贵意见。另多处广告位招租，"
         "有意者请联系作者本人。";
-    line.text_color = Color{0xFFFF00};
-    line.back_color = Color{0x000000};
+    line.text_color = ui::kYellow;
+    line.back_color = ui::kBlack;
     line.scrolls = true;
     line.on_pointer_move = "stop_notice_line";
     line.on_left_press = "open_notice_line_link";

@@ -8,6 +8,8 @@
 namespace kelvaro::startup {
 
 using ui::Color;
+using ui::kBlack;
+using ui::kYellow;
 using ui::ControlDef;
 using ui::ControlKind;
 using ui::Pointer;
@@ -15,8 +17,6 @@ using ui::Prop;
 
 namespace {
 
-constexpr Color kYellow{0xFFFF00};
-constexpr Color kBlack{0x000000};
 // Positions are compared with this tolerance, as the slide computes in double precision.
 constexpr double kTolerance = 0.0000001;
 
@@ -67,8 +67,8 @@ ui::WindowDef notice_window_definition()
 
     ControlDef close = control(kCloseNoticeButton, ControlKind::PushButton, {312, 0, 72, 24});
     close.text = "点击关闭";
-    close.text_color = Color{0xFFFFFF};
-    close.back_color = Color{0x800000};
+    close.text_color = ui::kWhite;
+    close.back_color = ui::kMaroon;
     close.on_click = "close_notice_popup";
     w.controls.push_back(close);
 

@@ -6,6 +6,8 @@ namespace kelvaro::startup {
 
 using ui::Align;
 using ui::Color;
+using ui::kWhite;
+using ui::kYellow;
 using ui::ControlDef;
 using ui::ControlKind;
 using ui::Pointer;
@@ -13,8 +15,6 @@ using ui::Prop;
 
 namespace {
 
-constexpr Color kWhite{0xFFFFFF};
-constexpr Color kYellow{0xFFFF00};
 constexpr const char* kTitleFace = "时尚中黑简体";
 
 ControlDef line(const char* name, ui::Rect rect, const char* text, Color colour, ui::Font font, Pointer pointer)
@@ -43,7 +43,7 @@ ui::WindowDef splash_window_definition()
     w.name = ui::kSplashWindow;
     w.rect = {50, 50, 380, 640};
     w.framed = false;
-    w.background = Color{0x000000};
+    w.background = ui::kBlack;
     w.background_picture = "splash_background.jpg";
     w.music = "splash_music.mid";
     w.icon = "icon.png";
@@ -53,7 +53,7 @@ ui::WindowDef splash_window_definition()
     ControlDef enter = ui::control_def(kEnterButton, ControlKind::PushButton, {128, 528, 128, 24}, Pointer::Arrow);
     enter.visible = false;
     enter.text = "进入网络电视中心";
-    enter.text_color = Color{0x000000};
+    enter.text_color = ui::kBlack;
     enter.back_color = Color{0xD8D800};
     enter.on_click = "enter_channel_centre";
     w.controls.push_back(enter);

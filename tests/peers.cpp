@@ -4,6 +4,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -11,6 +12,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <stdexcept>
+#include <utility>
 
 namespace kelvaro::test {
 
@@ -43,22 +45,50 @@ bool can_connect(int port)
     return ok;
 }
 
+// A folder of the process, filled once and removed with everything in it at exit.
+class TemporaryFolder {
+public:
+    TemporaryFolder(std::filesystem::path path, void (*fill)(const std::filesystem::path&)) : path_(std::move(path))
+    {
+        std::filesystem::create_directories(path_);
+        try {
+            fill(path_);
+        } catch (...) {
+            remove();
+            throw;
+        }
+    }
+    ~TemporaryFolder() { remove(); }
+    TemporaryFolder(const TemporaryFolder&) = delete;
+    TemporaryFolder& operator=(const TemporaryFolder&) = delete;
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    void remove()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+    std::filesystem::path path_;
+};
+
+void write_test_stream(const std::filesystem::path& folder)
+{
+    const std::string cmd =
+        "ffmpeg -nostdin -loglevel error -y -f lavfi -i testsrc=size=640x360:rate=25 "
+        "-f lavfi -i sine=frequency=440 -t 40 -c:v libx264 -preset ultrafast -bf 0 -g 25 -pix_fmt yuv420p "
+        "-c:a aac -f mpegts '" +
+        (folder / kTestStreamName).string() + "'";
+    if (std::system(cmd.c_str()) != 0) throw std::runtime_error("ffmpeg could not make the test stream");
+}
+
 }  // namespace
 
 std::filesystem::path test_stream_folder()
 {
-    static const std::filesystem::path folder = [] {
-        const auto dir = std::filesystem::temp_directory_path() / ("kelvaro-stream-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(dir);
-        const std::string cmd =
-            "ffmpeg -nostdin -loglevel error -y -f lavfi -i testsrc=size=640x360:rate=25 "
-            "-f lavfi -i sine=frequency=440 -t 40 -c:v libx264 -preset ultrafast -bf 0 -g 25 -pix_fmt yuv420p "
-            "-c:a aac -f mpegts '" +
-            (dir / kTestStreamName).string() + "'";
-        if (std::system(cmd.c_str()) != 0) throw std::runtime_error("ffmpeg could not make the test stream");
-        return dir;
-    }();
-    return folder;
+    static const TemporaryFolder folder(
+        std::filesystem::temp_directory_path() / ("kelvaro-stream-" + std::to_string(::getpid())), write_test_stream);
+    return folder.path();
 }
 
 HttpServer::HttpServer(const std::filesystem::path& folder)
@@ -69,6 +99,8 @@ HttpServer::HttpServer(const std::filesystem::path& folder)
     const std::string dir = folder.string();
     pid_ = ::fork();
     if (pid_ == 0) {
+        // Ends with the test process, also when that one dies without cleaning up.
+        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
         ::execl("/usr/bin/python3", "python3", "-m", "http.server", "--bind", "127.0.0.1", "--directory", dir.c_str(),
                 port.c_str(), static_cast<char*>(nullptr));
         ::_exit(127);
@@ -106,6 +138,45 @@ SilentServer::~SilentServer()
     thread_.join();
     for (int fd : accepted_) ::close(fd);
     ::close(listener_);
+}
+
+RecordingServer::RecordingServer()
+{
+    listener_ = bound_socket(port_);
+    ::listen(listener_, 16);
+    thread_ = std::thread([this] {
+        while (!stop_) {
+            pollfd p{listener_, POLLIN, 0};
+            if (::poll(&p, 1, 50) <= 0) continue;
+            const int fd = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+            if (fd < 0) continue;
+            // A request is taken as whole once the client pauses.
+            std::string bytes;
+            char buffer[4096];
+            for (pollfd c{fd, POLLIN, 0};
+                 !stop_ && bytes.size() < 65536 && ::poll(&c, 1, bytes.empty() ? 2000 : 200) > 0;) {
+                const ssize_t n = ::read(fd, buffer, sizeof buffer);
+                if (n <= 0) break;
+                bytes.append(buffer, static_cast<std::size_t>(n));
+            }
+            ::close(fd);
+            const std::lock_guard lock(mutex_);
+            received_.push_back(std::move(bytes));
+        }
+    });
+}
+
+RecordingServer::~RecordingServer()
+{
+    stop_ = true;
+    thread_.join();
+    ::close(listener_);
+}
+
+std::vector<std::string> RecordingServer::received() const
+{
+    const std::lock_guard lock(mutex_);
+    return received_;
 }
 
 int closed_port()

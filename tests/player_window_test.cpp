@@ -55,7 +55,7 @@ TEST_F(PlayerWindow, PointerStopsTheLineForTheRestOfTheWindowsLife)
     EXPECT_EQ(line_left(), -756);
 
     // A window loaded anew scrolls again from its stored place.
-    ASSERT_TRUE(app.tk.click(ui::kPlayerWindow, "超级按钮1"));
+    ASSERT_TRUE(app.tk.click(ui::kPlayerWindow, playback::kExitButton));
     EXPECT_FALSE(app.tk.window_exists(ui::kPlayerWindow));
     app.tk.load_window(ui::kPlayerWindow);
     EXPECT_EQ(line_left(), -656);

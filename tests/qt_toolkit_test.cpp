@@ -97,13 +97,15 @@ TEST(QtToolkitContract, SamePropertiesAsTheHeadlessToolkit)
     EXPECT_GT(cases, 0);
 }
 
-// Two small windows for the loop's tests: "First" with a button, "Dialog" too.
+// Two small windows for the loop's tests: "First", framed like the channel
+// window, with a button, and the frameless "Dialog" with one too.
 struct TwoWindows {
     TwoWindows()
     {
         for (const char* name : {"First", "Dialog"}) {
             ui::WindowDef w;
             w.name = name;
+            w.framed = w.name == "First";
             w.rect = {100, 100, 200, 120};
             ui::ControlDef b = ui::control_def("b", ui::ControlKind::PushButton, {10, 10, 100, 30});
             b.text = name;

@@ -81,7 +81,7 @@ TEST_F(Selection, StepsInOrderWithTheIndexReadForEveryPosition)
 TEST_F(Selection, FieldKeepsItsTextAfterThePlayerCloses)
 {
     choose(1, 5);
-    ASSERT_TRUE(app.tk.click(ui::kPlayerWindow, "超级按钮1"));
+    ASSERT_TRUE(app.tk.click(ui::kPlayerWindow, playback::kExitButton));
     EXPECT_FALSE(app.tk.window_exists(ui::kPlayerWindow));
     EXPECT_EQ(app.now_playing(), "CCTV-4 美洲");
 
@@ -130,7 +130,7 @@ TEST(SelectionAddresses, RepeatedLabelsPlayTheirOwnAddressesExactlyAsStored)
     s.stream_overrides[{8, 25}] = "http://127.0.0.1:8002/无锡 新闻.ts ";
     HeadlessApp app(s);
     app.open_channel_window();
-    ASSERT_TRUE(app.tk.click(ui::kChannelWindow, "超级按钮9"));  // category 8
+    ASSERT_TRUE(app.tk.click(ui::kChannelWindow, app.program.catalogue().category(8).button));
     ASSERT_TRUE(app.tk.choose_item(ui::kChannelWindow, "树型框8", 8));
     EXPECT_EQ(app.now_playing(), "无锡新闻综合");
     ASSERT_TRUE(app.tk.choose_item(ui::kChannelWindow, "树型框8", 25));
@@ -139,10 +139,10 @@ TEST(SelectionAddresses, RepeatedLabelsPlayTheirOwnAddressesExactlyAsStored)
               (std::vector<std::string>{" mms://127.0.0.1:8001/wuxi", "http://127.0.0.1:8002/无锡 新闻.ts "}));
 
     // "魅力音乐" of categories 9 and 24: two entries, two addresses.
-    ASSERT_TRUE(app.tk.click(ui::kChannelWindow, "超级按钮16"));
-    ASSERT_TRUE(app.tk.choose_item(ui::kChannelWindow, "树型框9", 20));
-    ASSERT_TRUE(app.tk.click(ui::kChannelWindow, "超级按钮20"));
-    ASSERT_TRUE(app.tk.choose_item(ui::kChannelWindow, "树型框24", 8));
+    ASSERT_TRUE(app.tk.click(ui::kChannelWindow, app.program.catalogue().category(9).button));
+    ASSERT_TRUE(app.tk.choose_item(ui::kChannelWindow, list_name(9), 20));
+    ASSERT_TRUE(app.tk.click(ui::kChannelWindow, app.program.catalogue().category(24).button));
+    ASSERT_TRUE(app.tk.choose_item(ui::kChannelWindow, list_name(24), 8));
     const auto& urls = app.tk.player_urls();
     ASSERT_EQ(urls.size(), 4u);
     EXPECT_NE(urls[2], urls[3]);

@@ -538,8 +538,9 @@ TEST_F(SettingsFiles, FeedbackAddressesArePlainMailAddresses)
 {
     const std::vector<std::pair<std::string, bool>> cases = {
         {"kelvaro@kelvaro.invalid", true},
-        {"a.b+c@127.0.0.1", true},
-        {"用户@kelvaro.invalid", true},
+        {"a.b+c@[127.0.0.1]", true},
+        // The mail server is not asked to speak SMTPUTF8: addresses are ASCII.
+        {"用户@kelvaro.invalid", false},
         {"", false},
         {"no-at-sign", false},
         {"a@b@kelvaro.invalid", false},

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "headless_fixture.h"
+#include "catalogue/channel_window.h"
+#include "playback/player_window.h"
 #include "startup/splash_window.h"
 
 namespace kelvaro::test {
@@ -77,7 +79,7 @@ TEST(MessageLoop, RunsWhileTheSplashWindowExistsHiddenOrShown)
     tk.post([&] { tk.advance(15000); });
     tk.post([&] { tk.click(ui::kSplashWindow, startup::kEnterButton); });
     tk.post([&] { tk.load_window(ui::kPlayerWindow); });
-    tk.post([&] { tk.click(ui::kPlayerWindow, "超级按钮1"); });
+    tk.post([&] { tk.click(ui::kPlayerWindow, playback::kExitButton); });
     tk.post([&] { tk.destroy_window(ui::kChannelWindow); });
     tk.post([&] { tk.advance(60000); });
     EXPECT_EQ(app.program.program_entry(), 0);
@@ -95,7 +97,7 @@ TEST(MessageLoop, EndsOnlyAfterTheHandlerThatDestroyedTheSplashHasReturned)
     tk.post([&] { tk.click(ui::kSplashWindow, startup::kEnterButton); });
     tk.post([&] {
         tk.destroy_window(ui::kSplashWindow);
-        tk.write(ui::kChannelWindow, "编辑框1", Prop::Text, std::string("after"));
+        tk.write(ui::kChannelWindow, catalogue::kNowPlayingField, Prop::Text, std::string("after"));
         tk.message_box("bye", 0, "");
     });
     tk.post([&] { ADD_FAILURE() << "the loop went on after the splash window was destroyed"; });
@@ -147,8 +149,8 @@ TEST(SplashDefinition, Layout)
     EXPECT_EQ(w.rect.height, 640);
     EXPECT_FALSE(w.framed);
     EXPECT_EQ(w.on_created, "prepare_notice_popup");
-    const ui::ControlDef* loading = w.find("透明标签2");
-    const ui::ControlDef* welcome = w.find("透明标签1");
+    const ui::ControlDef* loading = w.find(startup::kLoadingLine);
+    const ui::ControlDef* welcome = w.find(startup::kWelcomeLine);
     ASSERT_TRUE(loading && welcome);
     EXPECT_EQ(loading->text, "网络电视加载中！请稍候\u00B7\u00B7\u00B7\u00B7\u00B7");
     // Both lines centre on their own rectangles: x = 200 and x = 192.

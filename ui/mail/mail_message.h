@@ -8,18 +8,9 @@
 #include <string>
 #include <string_view>
 
-namespace kelvaro::ui {
+#include "ui/mail/mail_address.h"
 
-// True for a plain mail address "local@domain", as the feedback sender and
-// recipient must be: exactly one '@'; a local part of ASCII letters, digits and
-// !#$%&'*+-/=?^_`{|}~ in dot-separated runs (no leading, trailing or double
-// dot), at most 64 characters; a domain of dot-separated labels of ASCII
-// letters, digits and inner hyphens, or an IPv4 address in brackets
-// ("[127.0.0.1]"); at most 254 characters in all. Blanks, control characters,
-// quotes, <>()[],;:\ outside the bracketed address, non-ASCII text and display
-// names ("Name <a@b>") are refused, so an accepted address can go into the SMTP
-// envelope and the From and To headers as it is.
-bool is_mail_address(std::string_view address);
+namespace kelvaro::ui {
 
 struct MailMessage {
     std::string subject;    // UTF-8 text without control characters

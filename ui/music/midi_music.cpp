@@ -348,6 +348,7 @@ struct MidiMusic::Impl {
     fluid_player_t* player = nullptr;
     fluid_audio_driver_t* driver = nullptr;
     bool reported_no_output = false;
+    bool reported_no_soundfont = false;
 
     // The driver goes first: once it is gone nothing renders in the
     // background and the player and synth can be freed safely.
@@ -388,8 +389,16 @@ bool MidiMusic::play(const std::string& midi, bool loop)
 {
     stop();
     const std::filesystem::path soundfont = default_soundfont();
-    if (!playable(midi) || !soundfont_present(soundfont))
+    if (!playable(midi))
         return false;
+    if (!soundfont_present(soundfont)) {
+        if (!impl_->reported_no_soundfont) {
+            std::fprintf(stderr, "kelvaro: no General MIDI soundfont at %s, music off (Debian: timgm6mb-soundfont)\n",
+                         soundfont.c_str());
+            impl_->reported_no_soundfont = true;
+        }
+        return false;
+    }
 
     Impl& m = *impl_;
     if (!m.fs)

@@ -1,13 +1,18 @@
 #include "ui/player/mpv_player.h"
 
-#include <cctype>
+#include <cstdio>
+#include <mutex>
 #include <string_view>
 #include <utility>
 
 #include <QGuiApplication>
 #include <QPalette>
+#include <QWindow>
 
 #include <mpv/client.h>
+
+#include "ui/player/audio_outputs.h"
+#include "ui/player/stream_address.h"
 
 namespace kelvaro::ui {
 
@@ -19,7 +24,11 @@ constexpr std::pair<const char*, const char*> kOptions[] = {
     {"config", "no"},
     {"load-scripts", "no"},
     {"ytdl", "no"},
+    // Of the built-in scripts only the on-screen controller is wanted.
     {"osc", "yes"},
+    {"load-stats-overlay", "no"},
+    {"load-osd-console", "no"},
+    {"load-auto-profiles", "no"},
     {"input-default-bindings", "yes"},
     {"input-vo-keyboard", "yes"},
     {"input-cursor", "yes"},
@@ -32,28 +41,18 @@ constexpr std::pair<const char*, const char*> kOptions[] = {
     {"msg-level", "all=warn"},
     {"network-timeout", "10"},
     {"demuxer-lavf-o", "timeout=10000000"},
+    // Two decoding threads suffice for television pictures. Every stream
+    // starts its decoding threads afresh, and the memory they free stays in
+    // malloc arenas of their own: with libmpv's default of one thread per
+    // core and one more, a player reused for 400 streams on 8 cores grew by
+    // 220 MB; with two it stays level after the first few dozen.
+    {"vd-lavc-threads", "2"},
 };
 
 // Default key bindings that would end the player or write files.
 constexpr const char* kDisabledKeys[] = {"q", "Q", "CLOSE_WIN", "s", "S", "ctrl+s", "alt+s"};
 
 constexpr std::string_view kMms = "mms://";
-
-std::string trimmed(const std::string& text)
-{
-    constexpr const char* kBlanks = " \t\r\n";
-    const auto first = text.find_first_not_of(kBlanks);
-    if (first == std::string::npos) return {};
-    return text.substr(first, text.find_last_not_of(kBlanks) - first + 1);
-}
-
-bool is_mms(const std::string& address)
-{
-    if (address.size() < kMms.size()) return false;
-    for (std::size_t i = 0; i < kMms.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(address[i])) != kMms[i]) return false;
-    return true;
-}
 
 // The playlist entry a loadfile reply names; -1 when it names none.
 std::int64_t reply_entry(const mpv_event& event)
@@ -65,6 +64,13 @@ std::int64_t reply_entry(const mpv_event& event)
         if (std::string_view(map.keys[i]) == "playlist_entry_id" && map.values[i].format == MPV_FORMAT_INT64)
             return map.values[i].u.int64;
     return -1;
+}
+
+// Told once per process: every player ends on the same outputs.
+void tell_no_sound_device()
+{
+    static std::once_flag told;
+    std::call_once(told, [] { std::fputs("kelvaro: no sound device; streams play without sound\n", stderr); });
 }
 
 }  // namespace
@@ -79,6 +85,7 @@ MpvPlayer::MpvPlayer(QWidget* parent) : QWidget(parent), surface_(new QWidget(th
     surface_->setAttribute(Qt::WA_NativeWindow);
     surface_->setAttribute(Qt::WA_DontCreateNativeAncestors);
     surface_->setAutoFillBackground(true);
+    surface_->hide();
     create_handle();
 }
 
@@ -100,6 +107,7 @@ void MpvPlayer::create_handle()
         return;
     }
     for (const auto& [name, value] : kOptions) mpv_set_option_string(h, name, value);
+    mpv_set_option_string(h, "ao", audio_output_list().c_str());
     // The picture goes into this widget's X11 window; elsewhere only the sound
     // plays. The video output is named explicitly: left to choose, libmpv may
     // end on one that ignores `wid` and opens a window of its own.
@@ -124,7 +132,8 @@ void MpvPlayer::create_handle()
         const char* args[] = {"keybind", key, "ignore", nullptr};
         mpv_command(h, args);
     }
-    mpv_observe_property(h, 0, "time-pos", MPV_FORMAT_DOUBLE);
+    // Changes once per stream at most: when its sound output opens.
+    mpv_observe_property(h, 0, "current-ao", MPV_FORMAT_STRING);
     handle_ = h;
     // Called on libmpv's threads, which must not call back into libmpv.
     mpv_set_wakeup_callback(
@@ -136,6 +145,26 @@ void MpvPlayer::create_handle()
         this);
 }
 
+bool MpvPlayer::event(QEvent* event)
+{
+    if (event->type() == QEvent::ParentChange) keep_surface_inside();
+    return QWidget::event(event);
+}
+
+// Qt leaves the native window of the surface in the old top-level window when
+// the player, an alien widget, moves to another one; that window would take
+// the surface (and libmpv's picture) with it when it goes. The surface's
+// native window follows the player here, keeping its X window, into which
+// libmpv goes on drawing.
+void MpvPlayer::keep_surface_inside()
+{
+    QWindow* native = surface_->windowHandle();
+    if (!native || !parentWidget()) return;
+    window()->winId();  // the new top-level window may not have been shown yet
+    QWidget* host = surface_->nativeParentWidget();
+    if (native->parent() != host->windowHandle()) native->setParent(host->windowHandle());
+}
+
 void MpvPlayer::resizeEvent(QResizeEvent* event)
 {
     surface_->setGeometry(rect());
@@ -145,20 +174,26 @@ void MpvPlayer::resizeEvent(QResizeEvent* event)
 void MpvPlayer::set_url(const std::string& url)
 {
     url_ = url;
-    address_ = trimmed(url);
+    address_ = player_address(url);
     retried_ = false;
     playing_started_ = false;
-    time_pos_ = 0.0;
+    surface_->hide();
     if (!handle_) return;
-    if (address_.empty()) {
-        // Its reply is of no interest: 0 is no request number.
-        ++request_;
-        entry_ = -1;
-        const char* args[] = {"stop", nullptr};
-        mpv_command_async(handle_, 0, args);
-    } else {
+    if (address_.empty())
+        stop();
+    else if (is_playable_address(address_))
         load(address_);
-    }
+    else
+        refuse();
+}
+
+void MpvPlayer::stop()
+{
+    // Its reply is of no interest: 0 is no request number.
+    ++request_;
+    entry_ = -1;
+    const char* args[] = {"stop", nullptr};
+    mpv_command_async(handle_, 0, args);
 }
 
 void MpvPlayer::load(const std::string& address)
@@ -168,14 +203,52 @@ void MpvPlayer::load(const std::string& address)
     if (const int error = mpv_command_async(handle_, ++request_, args); error < 0) on_load_failed(error);
 }
 
+// libmpv would open it, but it is no stream: local files, file descriptors and
+// generated sources never reach libmpv. It ends like a dead stream.
+void MpvPlayer::refuse()
+{
+    stop();
+    ++failures_;
+    last_error_ = "not a stream address";
+    QMetaObject::invokeMethod(
+        this,
+        [this, request = request_] {
+            if (request == request_) emit failed();
+        },
+        Qt::QueuedConnection);
+}
+
+double MpvPlayer::time_pos() const
+{
+    double position = 0.0;
+    if (!handle_ || !current_entry_playing() || mpv_get_property(handle_, "time-pos", MPV_FORMAT_DOUBLE, &position) < 0)
+        return 0.0;
+    return position;
+}
+
 void MpvPlayer::release()
 {
-    if (!handle_) return;
-    mpv_set_wakeup_callback(handle_, nullptr, nullptr);
-    terminator_ = std::thread([this, handle = std::exchange(handle_, nullptr)] {
-        mpv_terminate_destroy(handle);
+    if (terminated_.valid()) return;  // under way or done
+    mpv_handle* handle = std::exchange(handle_, nullptr);
+    if (handle) mpv_set_wakeup_callback(handle, nullptr, nullptr);
+    std::promise<void> done;
+    terminated_ = done.get_future();
+    terminator_ = std::thread([this, handle, done = std::move(done)]() mutable {
+        if (handle) mpv_terminate_destroy(handle);
+        done.set_value();
         QMetaObject::invokeMethod(this, [this] { emit released(); }, Qt::QueuedConnection);
     });
+}
+
+bool MpvPlayer::wait_released(std::chrono::milliseconds limit)
+{
+    if (!terminated_.valid()) return false;
+    if (terminated_.wait_for(limit) != std::future_status::ready) {
+        if (terminator_.joinable()) terminator_.detach();
+        return false;
+    }
+    if (terminator_.joinable()) terminator_.join();
+    return true;
 }
 
 void MpvPlayer::drain_events()
@@ -198,6 +271,7 @@ void MpvPlayer::handle_event(const mpv_event& event)
             entry_ = reply_entry(event);
         return;
     case MPV_EVENT_START_FILE:
+        ++files_started_;
         playing_entry_ = static_cast<const mpv_event_start_file*>(event.data)->playlist_entry_id;
         return;
     case MPV_EVENT_END_FILE: {
@@ -209,16 +283,24 @@ void MpvPlayer::handle_event(const mpv_event& event)
     case MPV_EVENT_PLAYBACK_RESTART:
         if (playing_started_ || !current_entry_playing()) return;
         playing_started_ = true;
+        surface_->show();
         emit firstFrame();
         return;
     case MPV_EVENT_PROPERTY_CHANGE: {
         const auto& change = *static_cast<const mpv_event_property*>(event.data);
-        if (change.format == MPV_FORMAT_DOUBLE && current_entry_playing()) time_pos_ = *static_cast<double*>(change.data);
+        if (change.format == MPV_FORMAT_STRING) on_audio_output(*static_cast<const char* const*>(change.data));
         return;
     }
     default:
         return;
     }
+}
+
+// The list of outputs ends on null, which libmpv takes only when no sound
+// device could be opened.
+void MpvPlayer::on_audio_output(const char* name)
+{
+    if (std::string_view(name) == "null") tell_no_sound_device();
 }
 
 bool MpvPlayer::current_entry_playing() const { return entry_ != -1 && playing_entry_ == entry_; }
@@ -228,7 +310,7 @@ void MpvPlayer::on_load_failed(int error)
     ++failures_;
     last_error_ = mpv_error_string(error);
     entry_ = -1;
-    if (!retried_ && is_mms(address_)) {
+    if (!retried_ && address_.starts_with(kMms)) {
         // Servers that speak MMS only over TCP refuse the HTTP flavour libmpv tries first.
         retried_ = true;
         load("mmst://" + address_.substr(kMms.size()));

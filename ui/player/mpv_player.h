@@ -4,7 +4,9 @@
 // events.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
+#include <future>
 #include <string>
 #include <thread>
 
@@ -25,8 +27,12 @@ public:
     MpvPlayer& operator=(const MpvPlayer&) = delete;
 
     // Plays `url`, kept exactly as given for current_url(). Blanks around the
-    // address are ignored; an empty address stops playback. An mms:// address
-    // that fails is tried once more as MMS over TCP (mmst://).
+    // address are ignored, and its scheme in any case; an empty address stops
+    // playback. Only stream
+    // addresses (see stream_address.h) reach libmpv: any other stops playback
+    // and fails like a dead stream. An mms:// address that fails is tried once
+    // more as MMS over TCP (mmst://). The old picture leaves the screen at
+    // once; the area stays black until the new address shows its first frame.
     void set_url(const std::string& url);
     const std::string& current_url() const { return url_; }
 
@@ -34,14 +40,21 @@ public:
     // released() follows once it has. The widget's native window must outlive
     // that, since libmpv draws into it.
     void release();
+    // Waits at most `limit` for a release() under way to finish. On false,
+    // libmpv is still shutting down and draws into the native window: the
+    // widget must then be left alive.
+    bool wait_released(std::chrono::milliseconds limit);
 
     // The state of the current address, for tests: whether its first frame has
-    // been shown, its playback position in seconds (0 before it has one), and
-    // over the widget's life the number of failed loads and the last failure.
+    // been shown, its playback position in seconds (0 before it has one; read
+    // from libmpv on each call), and over the widget's life the number of
+    // failed loads, the last failure and the number of files libmpv began to
+    // open.
     bool playing_started() const { return playing_started_; }
-    double time_pos() const { return time_pos_; }
+    double time_pos() const;
     int failures() const { return failures_; }
     const std::string& last_error() const { return last_error_; }
+    int files_started() const { return files_started_; }
 
 signals:
     void firstFrame();  // the current address shows its first frame
@@ -49,25 +62,33 @@ signals:
     void released();    // libmpv has shut down after release()
 
 protected:
+    bool event(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
     void create_handle();
+    void keep_surface_inside();
+    void stop();
     void load(const std::string& address);
     void drain_events();
     void handle_event(const mpv_event& event);
+    void on_audio_output(const char* name);
     bool current_entry_playing() const;
     void on_load_failed(int error);
+    void refuse();
 
     // The native window libmpv draws into. The player itself stays alien: Qt
     // makes the siblings stacked above a native widget native as well, and a
     // native label no longer lets the pointer through to what lies below.
+    // Hidden from a new address until its first frame: libmpv keeps the last
+    // picture of the old one on screen until the new one has been opened.
     QWidget* surface_ = nullptr;
     mpv_handle* handle_ = nullptr;
     std::thread terminator_;
+    std::future<void> terminated_;
 
     std::string url_;
-    std::string address_;  // what is being played: url_ without the blanks around it
+    std::string address_;  // what is being played: url_ as libmpv opens it
     bool retried_ = false;  // address_ has been tried again as mmst://
     // Each loadfile carries the next request number; its reply names the
     // playlist entry that events of this load refer to. Events of earlier
@@ -77,9 +98,9 @@ private:
     std::int64_t playing_entry_ = -1;  // the entry between its start and its end
 
     bool playing_started_ = false;
-    double time_pos_ = 0.0;
     int failures_ = 0;
     std::string last_error_;
+    int files_started_ = 0;
 };
 
 }  // namespace kelvaro::ui

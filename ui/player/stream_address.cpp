@@ -13,6 +13,15 @@ std::string trimmed_address(std::string_view address)
     return std::string(address.substr(first, address.find_last_not_of(kBlanks) - first + 1));
 }
 
+std::string player_address(std::string_view address)
+{
+    std::string a = trimmed_address(address);
+    const auto colon = a.find("://");
+    if (colon == std::string::npos) return a;
+    for (std::size_t i = 0; i < colon; ++i) a[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(a[i])));
+    return a;
+}
+
 bool is_playable_address(std::string_view address)
 {
     constexpr std::array<std::string_view, 6> kSchemes = {"http", "https", "rtsp", "mms", "mmsh", "mmst"};

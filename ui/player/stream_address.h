@@ -12,6 +12,10 @@ namespace kelvaro::ui {
 // The address without the blanks (space, tab, CR, LF) around it.
 std::string trimmed_address(std::string_view address);
 
+// The address as the player hands it to libmpv: without the blanks around it
+// and with its scheme in lower case, the only case libmpv knows schemes in.
+std::string player_address(std::string_view address);
+
 // True for an http, https, rtsp or mms (mmsh, mmst) address with a host,
 // blanks around it allowed; the scheme in any case.
 bool is_playable_address(std::string_view address);

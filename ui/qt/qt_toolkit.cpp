@@ -18,7 +18,7 @@ QtToolkit::QtToolkit(const Definitions& defs, const HandlerRegistry& handlers)
     : defs_(defs),
       handlers_(handlers),
       builder_([this](const std::string& handler) { dispatch(handler); },
-               [](QWidget* parent) { return new MpvPlayer(parent); })
+               [this](QWidget* parent) { return players_.acquire(parent, parent->rect()); })
 {
     QFont font(kDefaultFace);
     font.setPixelSize(kDefaultPixelSize);
@@ -33,8 +33,8 @@ QtToolkit::~QtToolkit()
     background_.stop_all();
     // A copy of the name: destroy_window erases the entry that holds it.
     while (!windows_.empty()) destroy_window(std::string(windows_.begin()->first));
-    // A player's destructor waits for its libmpv to finish shutting down.
     retiring_.clear();
+    // The pool then shuts libmpv down, with a bounded wait.
 }
 
 // ---------------------------------------------------------------------------
@@ -73,9 +73,12 @@ void QtToolkit::load_window(const std::string& window, const std::optional<std::
 
 Rect QtToolkit::placement(const OpenWindow& w) const
 {
+    // The framed windows are the ones the user works in (the channel window):
+    // the others open beside them rather than over them.
     std::vector<Rect> open;
     for (const auto& [name, other] : windows_)
-        if (other.get() != &w && other->frame->isVisible()) open.push_back(from_qrect(other->frame->frameGeometry()));
+        if (other.get() != &w && other->def->framed && other->frame->isVisible())
+            open.push_back(from_qrect(other->frame->frameGeometry()));
     const Rect screen = from_qrect(QGuiApplication::primaryScreen()->geometry());
     // The menu bar lies above the client area, inside the window.
     const Rect& stored = w.def->rect;
@@ -102,16 +105,18 @@ void QtToolkit::destroy_window(const std::string& window)
     quit_if_done();
 }
 
-// The widgets fall silent and leave the screen at once; they are deleted once
-// no player draws into them any more, and never while one of their own
-// signals is being handled.
+// The widgets fall silent and leave the screen at once; the player goes back
+// to the pool, playing nothing, before its window goes. The widgets are
+// deleted once control is back in the loop that ran the destroying handler:
+// never while one of their own signals is being handled, also when the
+// handler goes on to show a message box with a loop of its own (the exit
+// item's farewell box, shown while the exit item's menu is still on the stack).
 void QtToolkit::retire(std::unique_ptr<OpenWindow> w)
 {
     w->receiver.reset();  // before hiding, which sends the widgets synthetic pointer events
-    std::vector<MpvPlayer*> players;
     for (const auto& [name, c] : w->controls) {
         if (c.timer) c.timer->stop();
-        if (c.def->kind == ControlKind::Player) players.push_back(static_cast<MpvPlayer*>(c.widget));
+        if (c.def->kind == ControlKind::Player) players_.give_back(static_cast<MpvPlayer*>(c.widget));
     }
     if (w->music) w->music->stop();
     w->frame->hide();
@@ -120,20 +125,12 @@ void QtToolkit::retire(std::unique_ptr<OpenWindow> w)
 
     OpenWindow* const raw = w.get();
     retiring_.push_back(std::move(w));
-    auto remove = [this, raw] {
+    // deleteLater() is the one deferral that waits for the right loop level.
+    auto* marker = new QObject(lifetime_.get());
+    QObject::connect(marker, &QObject::destroyed, [this, raw] {
         std::erase_if(retiring_, [raw](const std::unique_ptr<OpenWindow>& r) { return r.get() == raw; });
-    };
-    if (players.empty()) {
-        QTimer::singleShot(0, lifetime_.get(), remove);
-        return;
-    }
-    auto waiting = std::make_shared<std::size_t>(players.size());
-    for (MpvPlayer* player : players) {
-        QObject::connect(player, &MpvPlayer::released, lifetime_.get(), [this, remove, waiting] {
-            if (--*waiting == 0) QTimer::singleShot(0, lifetime_.get(), remove);
-        });
-        player->release();
-    }
+    });
+    marker->deleteLater();
 }
 
 bool QtToolkit::window_exists(const std::string& window) const { return windows_.count(window) != 0; }

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "ui/player/player_pool.h"
 #include "ui/qt/background_runner.h"
 #include "ui/qt/open_window.h"
 #include "ui/qt/window_builder.h"
@@ -29,8 +30,8 @@ class QtToolkit final : public Toolkit {
 public:
     // A QApplication must exist already.
     QtToolkit(const Definitions& defs, const HandlerRegistry& handlers);
-    // Stops background work, destroys the windows still open and waits until
-    // every player has shut down.
+    // Stops background work, destroys the windows still open and shuts the
+    // player down.
     ~QtToolkit() override;
     QtToolkit(const QtToolkit&) = delete;
     QtToolkit& operator=(const QtToolkit&) = delete;
@@ -82,8 +83,10 @@ private:
     const HandlerRegistry& handlers_;
     WindowBuilder builder_;
     std::map<std::string, std::unique_ptr<OpenWindow>> windows_;
-    // Destroyed windows whose frames wait for their players to shut down.
+    // Destroyed windows, deleted on the loop's next turn.
     std::vector<std::unique_ptr<OpenWindow>> retiring_;
+    // One libmpv player, reused by every playback window.
+    PlayerPool players_;
     BackgroundRunner background_;
 
     int depth_ = 0;  // handlers running, nested

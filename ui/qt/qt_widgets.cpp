@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QTextLayout>
 #include <QTimer>
 
 namespace kelvaro::ui {
@@ -42,9 +43,44 @@ bool EventLabel::shows_nothing() const
     return text().isEmpty() && pixmap().isNull() && !autoFillBackground() && frameShape() == QFrame::NoFrame;
 }
 
+int EventLabel::lay_out_wrapped(int width, QPainter* painter) const
+{
+    const int step = font().pixelSize() > 0 ? font().pixelSize() : fontMetrics().height();
+    int y = 0;
+    for (QString paragraph : text().split(QLatin1Char('\n'))) {
+        if (paragraph.endsWith(QLatin1Char('\r'))) paragraph.chop(1);
+        if (paragraph.isEmpty()) {
+            y += step;
+            continue;
+        }
+        QTextLayout layout(paragraph, font());
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(width);
+            line.setPosition(QPointF(0, y));
+            y += step;
+        }
+        layout.endLayout();
+        if (painter) layout.draw(painter, QPointF(contentsRect().topLeft()));
+    }
+    return y;
+}
+
+int EventLabel::heightForWidth(int width) const
+{
+    return wordWrap() ? lay_out_wrapped(width, nullptr) : QLabel::heightForWidth(width);
+}
+
 void EventLabel::paintEvent(QPaintEvent* event)
 {
-    if (!shows_nothing()) QLabel::paintEvent(event);
+    if (shows_nothing()) return;
+    if (!wordWrap()) {
+        QLabel::paintEvent(event);
+        return;
+    }
+    QPainter painter(this);
+    painter.setPen(palette().color(foregroundRole()));
+    lay_out_wrapped(contentsRect().width(), &painter);
 }
 
 void EventLabel::enterEvent(QEnterEvent* event)

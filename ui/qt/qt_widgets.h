@@ -49,12 +49,17 @@ private:
     QPixmap scaled_;
 };
 
-// A label that reports the pointer moving over it and the left button pressed on it.
+// A label that reports the pointer moving over it and the left button pressed
+// on it. A word-wrapped label sets its lines as far apart as its characters
+// are high, from the top, as the windows were laid out: the installed CJK
+// face spaces its lines wider, and the last lines of a long text would not
+// fit its rectangle.
 class EventLabel : public QLabel {
     Q_OBJECT
 
 public:
     using QLabel::QLabel;
+    int heightForWidth(int width) const override;
 
     // No text, picture, frame or background: a pane that only takes the
     // pointer, or lets it through. What lies beneath shows unchanged.
@@ -71,6 +76,11 @@ protected:
     void enterEvent(QEnterEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+
+private:
+    // Lays the word-wrapped text out in `width`, drawing it when `painter` is
+    // given; the height it takes.
+    int lay_out_wrapped(int width, QPainter* painter) const;
 };
 
 // A list whose current item is chosen with Return or Enter as well as by a click.

@@ -1,5 +1,6 @@
 #include "ui/qt/window_builder.h"
 
+#include <QAbstractScrollArea>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QMenu>
@@ -134,7 +135,10 @@ QtControl WindowBuilder::make_control(OpenWindow& w, const ControlDef& def, QWid
     c.widget = make_widget(w, def, parent);
     c.widget->setGeometry(qrect(def.rect));
     c.widget->setCursor(cursor(def.pointer));
-    if (def.font) c.widget->setFont(control_font(*def.font));
+    // A multi-line edit box shows its viewport's pointer, which Qt sets to its own I-beam.
+    if (auto* area = qobject_cast<QAbstractScrollArea*>(c.widget)) area->viewport()->setCursor(cursor(def.pointer));
+    // A control without a font of its own shows the default one, not that of its group box.
+    c.widget->setFont(control_font(def.font.value_or(Font{})));
     c.widget->setVisible(def.visible);
     return c;
 }

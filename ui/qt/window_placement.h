@@ -1,8 +1,8 @@
 // Where a window opens. Every window opens wholly on the screen where it fits,
-// at its stored position when that covers no other window, and otherwise at the
-// place beside one of the open windows that covers the least of them: the
-// playback window thus opens beside the channel window when the screen has room
-// for both. The definitions keep their stored positions; this is the toolkit's
+// at its stored position when that covers none of the windows it should not
+// cover, and otherwise at the place beside one of them that covers the least of
+// them: the playback window thus opens beside the channel window when the
+// screen has room for both. The definitions keep their stored positions; this is the toolkit's
 // choice at load time only.
 #pragma once
 
@@ -12,7 +12,7 @@
 
 namespace kelvaro::ui {
 
-// `wanted`: the stored rectangle; `open`: the rectangles of the windows on screen.
+// `wanted`: the stored rectangle; `open`: the rectangles of the windows not to cover.
 Rect place_window(const Rect& wanted, const Rect& screen, const std::vector<Rect>& open);
 
 // The rectangle moved (not resized) so that as much of it as possible lies on

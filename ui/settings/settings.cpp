@@ -11,7 +11,7 @@
 #include <system_error>
 
 #include "ui/player/stream_address.h"
-#include "ui/settings/mail_address.h"
+#include "ui/mail/mail_address.h"
 #include "ui/settings/report.h"
 #include "ui/settings/settings_file.h"
 
@@ -71,7 +71,7 @@ std::string digits_only(std::string_view value)
 
 std::string mail_address(std::string_view value)
 {
-    return settings_internal::is_mail_address(value) ? "" : "not a mail address";
+    return is_mail_address(value) ? "" : "not a mail address";
 }
 
 // The certificates file is only looked at here, never opened: its contents

@@ -28,6 +28,13 @@ struct Color {
     bool operator==(const Color&) const = default;
 };
 
+// The colours the window definitions use again and again.
+inline constexpr Color kBlack{0x000000};
+inline constexpr Color kWhite{0xFFFFFF};
+inline constexpr Color kYellow{0xFFFF00};
+inline constexpr Color kRed{0xFF0000};
+inline constexpr Color kMaroon{0x800000};
+
 struct Font {
     std::string face;  // empty: the toolkit's default face
     int pixel_height = 0;  // character height in pixels; 0: the default size

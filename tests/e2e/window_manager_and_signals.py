@@ -1,0 +1,127 @@
+#!/usr/bin/python3
+"""The real kelvaro executable driven from outside in two runs side by side,
+each on a private virtual X server of its own:
+
+- under the openbox window manager (1280x1024): the notice popup stays out of
+  the window manager's hands (no task-bar entry), parks below the screen,
+  slides in without ever taking the keyboard, and its close button closes it;
+  then a channel plays and Ctrl+C (SIGINT to the program's process group, as
+  a terminal sends it) ends the program promptly and cleanly;
+- without a window manager on a smaller screen (1366x768): the popup parks and
+  comes to rest where this screen puts it; then a channel plays and SIGTERM
+  ends the program promptly and cleanly.
+
+Both programs are started at once, so that their fifteen seconds of splash
+pass together.
+
+Usage: window_manager_and_signals.py PATH_TO_KELVARO
+"""
+import os
+import signal
+import sys
+
+sys.dont_write_bytecode = True  # no __pycache__ beside the scripts
+
+
+import startup_steps
+from kelvaro_e2e import (Abort, Checks, HttpServer, Program, Workspace, XServer, executable_from_arguments, holds_for,
+                         make_test_stream, mean_colour, wait_for)
+
+CHAT_ACCOUNT = "2718281828"
+STREAM_SECONDS = 120
+
+checks = Checks()
+
+
+class Run:
+    def __init__(self, ws, exe, name, screen, window_manager, stream_url):
+        self.name = name
+        self.checks = checks.labelled(name)
+        self.x = XServer(ws, *screen, window_manager=window_manager)
+        self.program = Program(ws, self.x, exe, {"chat_account": CHAT_ACCOUNT,
+                                                 "website_url": "http://127.0.0.1:9/kelvaro/"},
+                               {(1, 0): stream_url}, name=name)
+        self.splash = self.popup = self.channel = self.player = None
+
+
+def close_button_closes_the_popup(run):
+    x, popup = run.x, run.x.window(run.popup.id)
+    x.click(popup.x + 312 + 36, popup.y + 12)  # "点击关闭", top right
+    run.checks(wait_for(lambda: x.window(run.popup.id) is None, 10) is not None, "the close button destroys the popup")
+
+
+def popup_outside_the_window_manager(run):
+    x = run.x
+    clients = x.root_property_ids("_NET_CLIENT_LIST")
+    state = x.window_property(run.popup.id, "_NET_WM_STATE")
+    run.checks(run.popup.id not in clients or "_NET_WM_STATE_SKIP_TASKBAR" in state,
+               "the popup has no task-bar entry of its own", f"clients {clients}, state {state!r}")
+
+
+def play_a_channel(run):
+    x, ch = run.x, run.channel
+    run.checks.require(ch.show_category(1), "the first category shows its list")
+    ch.click_first_channel()
+    run.player = wait_for(lambda: x.find(1140, 704), 15)
+    run.checks.require(run.player is not None, "choosing a channel opens the playback window")
+    p = run.player
+
+    def red():
+        r, g, b = mean_colour(x.grab(p.x + 300, p.y + 200, 540, 280))
+        return r > 40 and r > 3 * b
+    run.checks.require(wait_for(red, 30) is not None, "the stream plays")
+
+
+def ends_on_signal(run, sig, whole_group):
+    prog = run.program
+    (os.killpg if whole_group else os.kill)(prog.process.pid, sig)
+    code = prog.exit_code(5)
+    run.checks(code == 0, f"{signal.Signals(sig).name} while a stream plays ends the program within 5 s, "
+               "with exit code 0", f"exit code {code}")
+    run.checks(wait_for(lambda: not run.x.program_windows(), 5) is not None, "no window of it is left")
+    run.checks(not any(name.startswith("core") for name in os.listdir(prog.cwd)), "no core dump")
+
+
+def main():
+    exe = executable_from_arguments()
+    with Workspace() as ws:
+        try:
+            http = HttpServer(ws)
+            encoder = make_test_stream(ws, http.path("stream.ts"), "red", STREAM_SECONDS)
+            managed = Run(ws, exe, "openbox", (1280, 1024), True, http.url("stream.ts"))
+            bare = Run(ws, exe, "no window manager", (1366, 768), False, http.url("stream.ts"))
+            for run in (managed, bare):
+                startup_steps.splash_and_parked_popup(run.checks, run)
+            managed.checks(managed.splash.id in managed.x.root_property_ids("_NET_CLIENT_LIST"),
+                           "the window manager manages the splash window")
+            popup_outside_the_window_manager(managed)
+            checks.require(encoder.wait(120) == 0, "ffmpeg made a test stream")
+
+            startup_steps.enter(managed.checks, managed, CHAT_ACCOUNT)
+            startup_steps.popup_slides_in(managed.checks, managed)
+            managed.checks(not managed.x.windows_over(managed.popup.id), "no other window covers the popup at rest")
+            popup_outside_the_window_manager(managed)
+            close_button_closes_the_popup(managed)
+            managed.checks(holds_for(lambda: managed.program.process.poll() is None, 1.0),
+                           "the program runs on without the popup")
+            play_a_channel(managed)
+            ends_on_signal(managed, signal.SIGINT, whole_group=True)
+
+            startup_steps.enter(bare.checks, bare, CHAT_ACCOUNT)
+            startup_steps.popup_slides_in(bare.checks, bare)
+            play_a_channel(bare)
+            ends_on_signal(bare, signal.SIGTERM, whole_group=False)
+        except Abort as stop:
+            print(f"stopped: {stop}", flush=True)
+        except Exception:
+            checks(False, "the test ran to its end")
+            raise
+        finally:
+            if checks.failures:
+                for run in [r for r in (locals().get("managed"), locals().get("bare")) if r]:
+                    print(f"{run.name} program output:\n" + run.program.stderr(), flush=True)
+    return checks.exit_code()
+
+
+if __name__ == "__main__":
+    sys.exit(main())
