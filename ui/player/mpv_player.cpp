@@ -9,9 +9,8 @@
 #include <QPalette>
 #include <QWindow>
 
-#include <mpv/client.h>
-
 #include "ui/player/audio_outputs.h"
+#include "ui/player/libmpv.h"
 #include "ui/player/stream_address.h"
 
 namespace kelvaro::ui {
@@ -86,57 +85,72 @@ MpvPlayer::MpvPlayer(QWidget* parent) : QWidget(parent), surface_(new QWidget(th
     surface_->setAttribute(Qt::WA_DontCreateNativeAncestors);
     surface_->setAutoFillBackground(true);
     surface_->hide();
-    create_handle();
+    // A player made before libmpv has been loaded keeps its address until then.
+    when_libmpv_loaded(this, [this](const LibMpv* library) { on_libmpv_loaded(library); });
 }
 
 MpvPlayer::~MpvPlayer()
 {
     if (handle_) {
-        mpv_set_wakeup_callback(handle_, nullptr, nullptr);
-        mpv_terminate_destroy(handle_);
+        mpv_->mpv_set_wakeup_callback(handle_, nullptr, nullptr);
+        mpv_->mpv_terminate_destroy(handle_);
     }
     if (terminator_.joinable()) terminator_.join();
 }
 
+void MpvPlayer::on_libmpv_loaded(const LibMpv* library)
+{
+    if (!library) {
+        last_error_ = "libmpv could not be loaded";
+        return;
+    }
+    // Released before libmpv was there: it stays without.
+    if (terminated_.valid()) return;
+    mpv_ = library;
+    create_handle();
+    if (!url_.empty()) set_url(std::string(url_));
+}
+
 void MpvPlayer::create_handle()
 {
-    mpv_handle* h = mpv_create();
+    const LibMpv& mpv = *mpv_;
+    mpv_handle* h = mpv.mpv_create();
     if (!h) {
         last_error_ = "libmpv could not be created";
         qWarning("%s", last_error_.c_str());
         return;
     }
-    for (const auto& [name, value] : kOptions) mpv_set_option_string(h, name, value);
-    mpv_set_option_string(h, "ao", audio_output_list().c_str());
+    for (const auto& [name, value] : kOptions) mpv.mpv_set_option_string(h, name, value);
+    mpv.mpv_set_option_string(h, "ao", audio_output_list().c_str());
     // The picture goes into this widget's X11 window; elsewhere only the sound
     // plays. The video output is named explicitly: left to choose, libmpv may
     // end on one that ignores `wid` and opens a window of its own.
     if (QGuiApplication::platformName() == QLatin1String("xcb")) {
         auto wid = static_cast<std::int64_t>(surface_->winId());
-        mpv_set_option(h, "wid", MPV_FORMAT_INT64, &wid);
+        mpv.mpv_set_option(h, "wid", MPV_FORMAT_INT64, &wid);
         // The plain X11 output: it draws into `wid` on every X server, costs
         // little CPU where only a software OpenGL exists (the gpu output there
         // took several times as much), and leaves later players of the same
         // process free to start, which probing the gpu contexts did not.
-        mpv_set_option_string(h, "vo", "x11");
+        mpv.mpv_set_option_string(h, "vo", "x11");
     } else {
-        mpv_set_option_string(h, "vo", "null");
+        mpv.mpv_set_option_string(h, "vo", "null");
     }
-    if (const int error = mpv_initialize(h); error < 0) {
-        last_error_ = mpv_error_string(error);
+    if (const int error = mpv.mpv_initialize(h); error < 0) {
+        last_error_ = mpv.mpv_error_string(error);
         qWarning("libmpv could not be initialised: %s", last_error_.c_str());
-        mpv_terminate_destroy(h);
+        mpv.mpv_terminate_destroy(h);
         return;
     }
     for (const char* key : kDisabledKeys) {
         const char* args[] = {"keybind", key, "ignore", nullptr};
-        mpv_command(h, args);
+        mpv.mpv_command(h, args);
     }
     // Changes once per stream at most: when its sound output opens.
-    mpv_observe_property(h, 0, "current-ao", MPV_FORMAT_STRING);
+    mpv.mpv_observe_property(h, 0, "current-ao", MPV_FORMAT_STRING);
     handle_ = h;
     // Called on libmpv's threads, which must not call back into libmpv.
-    mpv_set_wakeup_callback(
+    mpv.mpv_set_wakeup_callback(
         handle_,
         [](void* player) {
             QMetaObject::invokeMethod(static_cast<MpvPlayer*>(player), &MpvPlayer::drain_events,
@@ -193,14 +207,14 @@ void MpvPlayer::stop()
     ++request_;
     entry_ = -1;
     const char* args[] = {"stop", nullptr};
-    mpv_command_async(handle_, 0, args);
+    mpv_->mpv_command_async(handle_, 0, args);
 }
 
 void MpvPlayer::load(const std::string& address)
 {
     entry_ = -1;
     const char* args[] = {"loadfile", address.c_str(), "replace", nullptr};
-    if (const int error = mpv_command_async(handle_, ++request_, args); error < 0) on_load_failed(error);
+    if (const int error = mpv_->mpv_command_async(handle_, ++request_, args); error < 0) on_load_failed(error);
 }
 
 // libmpv would open it, but it is no stream: local files, file descriptors and
@@ -221,7 +235,7 @@ void MpvPlayer::refuse()
 double MpvPlayer::time_pos() const
 {
     double position = 0.0;
-    if (!handle_ || !current_entry_playing() || mpv_get_property(handle_, "time-pos", MPV_FORMAT_DOUBLE, &position) < 0)
+    if (!handle_ || !current_entry_playing() || mpv_->mpv_get_property(handle_, "time-pos", MPV_FORMAT_DOUBLE, &position) < 0)
         return 0.0;
     return position;
 }
@@ -230,11 +244,11 @@ void MpvPlayer::release()
 {
     if (terminated_.valid()) return;  // under way or done
     mpv_handle* handle = std::exchange(handle_, nullptr);
-    if (handle) mpv_set_wakeup_callback(handle, nullptr, nullptr);
+    if (handle) mpv_->mpv_set_wakeup_callback(handle, nullptr, nullptr);
     std::promise<void> done;
     terminated_ = done.get_future();
-    terminator_ = std::thread([this, handle, done = std::move(done)]() mutable {
-        if (handle) mpv_terminate_destroy(handle);
+    terminator_ = std::thread([this, mpv = mpv_, handle, done = std::move(done)]() mutable {
+        if (handle) mpv->mpv_terminate_destroy(handle);
         done.set_value();
         QMetaObject::invokeMethod(this, [this] { emit released(); }, Qt::QueuedConnection);
     });
@@ -254,7 +268,7 @@ bool MpvPlayer::wait_released(std::chrono::milliseconds limit)
 void MpvPlayer::drain_events()
 {
     while (handle_) {
-        const mpv_event* event = mpv_wait_event(handle_, 0);
+        const mpv_event* event = mpv_->mpv_wait_event(handle_, 0);
         if (event->event_id == MPV_EVENT_NONE) return;
         handle_event(*event);
     }
@@ -308,7 +322,7 @@ bool MpvPlayer::current_entry_playing() const { return entry_ != -1 && playing_e
 void MpvPlayer::on_load_failed(int error)
 {
     ++failures_;
-    last_error_ = mpv_error_string(error);
+    last_error_ = mpv_->mpv_error_string(error);
     entry_ = -1;
     if (!retried_ && address_.starts_with(kMms)) {
         // Servers that speak MMS only over TCP refuse the HTTP flavour libmpv tries first.

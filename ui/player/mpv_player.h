@@ -1,7 +1,8 @@
 // The embedded media player: libmpv renders into a native child window of the
 // widget. Every call into libmpv from the GUI thread returns at once; loading,
 // failing and shutting down happen on libmpv's own threads and come back as
-// events.
+// events. libmpv itself is loaded in the background (libmpv.h): a player made
+// before it is there plays its address once it is.
 #pragma once
 
 #include <chrono>
@@ -16,6 +17,8 @@ struct mpv_handle;
 struct mpv_event;
 
 namespace kelvaro::ui {
+
+struct LibMpv;
 
 class MpvPlayer : public QWidget {
     Q_OBJECT
@@ -66,6 +69,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void on_libmpv_loaded(const LibMpv* library);
     void create_handle();
     void keep_surface_inside();
     void stop();
@@ -83,6 +87,7 @@ private:
     // Hidden from a new address until its first frame: libmpv keeps the last
     // picture of the old one on screen until the new one has been opened.
     QWidget* surface_ = nullptr;
+    const LibMpv* mpv_ = nullptr;  // set once libmpv has been loaded
     mpv_handle* handle_ = nullptr;
     std::thread terminator_;
     std::future<void> terminated_;

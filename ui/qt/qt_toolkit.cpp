@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <QUrl>
 
+#include "ui/player/libmpv.h"
 #include "ui/player/mpv_player.h"
 #include "ui/qt/qt_values.h"
 #include "ui/qt/window_placement.h"
@@ -57,6 +58,9 @@ void QtToolkit::load_window(const std::string& window, const std::optional<std::
     OpenWindow* owner = parent ? windows_.at(*parent).get() : nullptr;
     std::unique_ptr<OpenWindow> built = builder_.build(def, owner, modal);
     OpenWindow* const w = built.get();
+    // libmpv is loaded once the first window has been drawn, in the background:
+    // loading it delayed that window, and no stream is chosen so early.
+    QObject::connect(w->client, &ClientArea::firstPainted, lifetime_.get(), [] { load_libmpv_in_background(); });
     w->place(placement(*w));
     windows_.emplace(window, std::move(built));
     dispatch(def.on_created);
