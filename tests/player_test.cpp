@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "peers.h"
+#include "x11_helpers.h"
 #include "ui/player/mpv_player.h"
 #include "ui/player/player_pool.h"
 
@@ -24,23 +25,6 @@ namespace {
 
 using ui::MpvPlayer;
 using ui::PlayerPool;
-
-template <typename Pred>
-bool wait_until(Pred pred, int timeout_ms)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!pred()) {
-        if (clock.elapsed() > timeout_ms) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
-}
-
-void settle(int ms)
-{
-    wait_until([] { return false; }, ms);
-}
 
 // How many distinct colours the screen shows in a widget's area, or in a part
 // of it.
