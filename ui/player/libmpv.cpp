@@ -7,6 +7,7 @@
 #include <optional>
 #include <thread>
 
+#include <QCoreApplication>
 #include <QObject>
 
 namespace kelvaro::ui {
@@ -76,7 +77,9 @@ void load_libmpv_in_background()
                 s.library = std::move(library);
                 s.finished = true;
             }
-            QMetaObject::invokeMethod(s.loading, &Loading::finished, Qt::QueuedConnection);
+            // The program may be ending already: then nobody waits.
+            if (QCoreApplication::instance())
+                QMetaObject::invokeMethod(s.loading, &Loading::finished, Qt::QueuedConnection);
         }).detach();
     });
 }

@@ -6,6 +6,8 @@
 #include <QTextLayout>
 #include <QTimer>
 
+#include "ui/qt/qt_values.h"
+
 namespace kelvaro::ui {
 
 void WindowFrame::closeEvent(QCloseEvent* event)
@@ -14,16 +16,34 @@ void WindowFrame::closeEvent(QCloseEvent* event)
     emit closeRequested();
 }
 
-ClientArea::ClientArea(QColor background, QPixmap picture, QWidget* parent)
+ClientArea::ClientArea(QColor background, std::string picture, QWidget* parent)
     : QWidget(parent), background_(background), picture_(std::move(picture))
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
+void ClientArea::showEvent(QShowEvent* event)
+{
+    fit_picture();
+    QWidget::showEvent(event);
+}
+
+void ClientArea::hideEvent(QHideEvent* event)
+{
+    scaled_ = QPixmap();
+    QWidget::hideEvent(event);
+}
+
 void ClientArea::resizeEvent(QResizeEvent* event)
 {
-    if (!picture_.isNull()) scaled_ = picture_.scaled(size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    if (isVisible()) fit_picture();
     QWidget::resizeEvent(event);
+}
+
+void ClientArea::fit_picture()
+{
+    if (picture_.empty() || scaled_.size() == size()) return;
+    scaled_ = asset_pixmap(picture_).scaled(size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
 void ClientArea::paintEvent(QPaintEvent* event)

@@ -4,6 +4,8 @@
 // keyboard too, and a button that takes its colours when first shown.
 #pragma once
 
+#include <string>
+
 #include <QLabel>
 #include <QListWidget>
 #include <QPixmap>
@@ -26,26 +28,32 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 };
 
-// The client area: the background colour under the background picture, which
-// is stretched to the area.
+// The client area: the background colour under the background picture (an
+// asset), which is stretched to the area. The picture is held only while the
+// area is shown, at the area's size: a hidden window (the splash window, for
+// the rest of the run) keeps none.
 class ClientArea : public QWidget {
     Q_OBJECT
 
 public:
-    ClientArea(QColor background, QPixmap picture, QWidget* parent);
+    ClientArea(QColor background, std::string picture, QWidget* parent);
 
 signals:
     // The area has been drawn for the first time.
     void firstPainted();
 
 protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    void fit_picture();
+
     bool painted_ = false;
     QColor background_;
-    QPixmap picture_;
+    std::string picture_;
     QPixmap scaled_;
 };
 

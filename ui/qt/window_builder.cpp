@@ -55,8 +55,7 @@ std::unique_ptr<OpenWindow> WindowBuilder::build(const WindowDef& def, OpenWindo
     if (modal) w->frame->setWindowModality(Qt::ApplicationModal);
     w->frame->setCursor(cursor(def.pointer));
 
-    const QPixmap background = def.background_picture.empty() ? QPixmap() : asset_pixmap(def.background_picture);
-    w->client = new ClientArea(qcolor(def.background), background, w->frame.get());
+    w->client = new ClientArea(qcolor(def.background), def.background_picture, w->frame.get());
     add_menus(*w);
     w->place(def.rect);
     add_controls(*w);
