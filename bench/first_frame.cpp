@@ -26,6 +26,7 @@
 #include "bench/zap.h"
 #include "playback/player_window.h"
 #include "startup/program.h"
+#include "ui/qt/qt_platform.h"
 #include "ui/mail/curl_mail_client.h"
 #include "ui/player/mpv_player.h"
 #include "ui/qt/qt_toolkit.h"
@@ -85,6 +86,8 @@ int play(QtToolkit& tk, const std::string& url, int seconds)
 
 int main(int argc, char* argv[])
 {
+    // The same Qt platform settings as the program itself.
+    kelvaro::ui::choose_qt_platform();
     QApplication app(argc, argv);
     // libmpv reads and writes numbers in the C locale.
     std::setlocale(LC_NUMERIC, "C");

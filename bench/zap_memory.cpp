@@ -16,6 +16,7 @@
 
 #include "bench/zap.h"
 #include "startup/program.h"
+#include "ui/qt/qt_platform.h"
 #include "ui/mail/curl_mail_client.h"
 #include "ui/qt/qt_toolkit.h"
 #include "ui/settings/settings.h"
@@ -54,6 +55,8 @@ void report(int openings)
 
 int main(int argc, char* argv[])
 {
+    // The same Qt platform settings as the program itself.
+    kelvaro::ui::choose_qt_platform();
     QApplication app(argc, argv);
     // libmpv reads and writes numbers in the C locale.
     std::setlocale(LC_NUMERIC, "C");
