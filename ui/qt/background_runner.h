@@ -28,7 +28,6 @@ public:
     // Asks every running job to stop and waits for them; no completion runs afterwards.
     void stop_all();
 
-    std::size_t running() const { return workers_.size(); }
 
 private:
     std::map<std::uint64_t, std::jthread> workers_;
