@@ -28,7 +28,6 @@ public:
     // Asks every running job to stop and waits for them; no completion runs afterwards.
     void stop_all();
 
-
 private:
     std::map<std::uint64_t, std::jthread> workers_;
     std::uint64_t next_job_ = 0;
