@@ -1,7 +1,6 @@
 #include "ui/mail/curl_mail_client.h"
 
 #include <arpa/inet.h>
-#include <curl/curl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -9,8 +8,10 @@
 #include <chrono>
 #include <cstring>
 #include <mutex>
+#include <type_traits>
 #include <vector>
 
+#include "ui/mail/curl_library.h"
 #include "ui/mail/mail_message.h"
 
 namespace kelvaro::ui {
@@ -61,20 +62,17 @@ std::optional<std::string> url_host(const std::string& host)
     return host;
 }
 
-void init_curl_once()
-{
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
+// libcurl, once connecting has found it loaded.
+const CurlLibrary& curl() { return *curl_library(); }
 
 struct EasyCleanup {
-    void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
+    void operator()(CURL* easy) const { curl().curl_easy_cleanup(easy); }
 };
 struct MultiCleanup {
-    void operator()(CURLM* multi) const { curl_multi_cleanup(multi); }
+    void operator()(CURLM* multi) const { curl().curl_multi_cleanup(multi); }
 };
 struct ListCleanup {
-    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+    void operator()(curl_slist* list) const { curl().curl_slist_free_all(list); }
 };
 
 // The message as curl reads it for the DATA phase.
@@ -117,7 +115,7 @@ public:
         const std::lock_guard lock(mutex_);
         stopped_ = true;
         for (curl_socket_t socket : sockets_) ::shutdown(socket, SHUT_RDWR);
-        if (multi_) curl_multi_wakeup(multi_);
+        if (multi_) curl().curl_multi_wakeup(multi_);
     }
 
     // The multi handle to wake, until it is about to be destroyed.
@@ -163,8 +161,8 @@ struct CurlMailConnection::Session {
     char error_text[CURL_ERROR_SIZE] = {};
     Upload upload;
     std::unique_ptr<curl_slist, ListCleanup> recipients;
-    std::unique_ptr<CURLM, MultiCleanup> multi{curl_multi_init()};
-    std::unique_ptr<CURL, EasyCleanup> easy{curl_easy_init()};
+    std::unique_ptr<CURLM, MultiCleanup> multi{curl().curl_multi_init()};
+    std::unique_ptr<CURL, EasyCleanup> easy{curl().curl_easy_init()};
 
     Session() { interrupter->wake(multi.get()); }
 
@@ -181,38 +179,47 @@ struct CurlMailConnection::Session {
         return std::stop_callback(stop, [interrupter = interrupter] { interrupter->interrupt(); });
     }
 
+    // Sets one option of the easy handle. libcurl reads the value as a long,
+    // a pointer or a curl_off_t, according to the option.
+    template <typename Value>
+        requires std::same_as<Value, long> || std::same_as<Value, curl_off_t> || std::is_pointer_v<Value> ||
+                 std::is_null_pointer_v<Value>
+    void set(CURLoption option, Value value)
+    {
+        curl().curl_easy_setopt(easy.get(), option, value);
+    }
+
     // Greeting, EHLO, STARTTLS and login, then a NOOP: no mail yet, but the
     // logged-in connection stays open for the sending.
     std::string log_in(const MailServer& server, const std::string& url, std::stop_token stop)
     {
-        CURL* e = easy.get();
-        curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);  // runs off the main thread: no alarm signals
-        curl_easy_setopt(e, CURLOPT_ERRORBUFFER, error_text);
-        curl_easy_setopt(e, CURLOPT_OPENSOCKETFUNCTION, &Interrupter::open_socket);
-        curl_easy_setopt(e, CURLOPT_OPENSOCKETDATA, interrupter.get());
-        curl_easy_setopt(e, CURLOPT_CLOSESOCKETFUNCTION, &Interrupter::close_socket);
-        curl_easy_setopt(e, CURLOPT_CLOSESOCKETDATA, interrupter.get());
-        curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "smtp,smtps");
-        curl_easy_setopt(e, CURLOPT_URL, url.c_str());
-        curl_easy_setopt(e, CURLOPT_SERVER_RESPONSE_TIMEOUT, kReplyTimeoutSeconds);
+        set(CURLOPT_NOSIGNAL, 1L);  // runs off the main thread: no alarm signals
+        set(CURLOPT_ERRORBUFFER, error_text);
+        set(CURLOPT_OPENSOCKETFUNCTION, &Interrupter::open_socket);
+        set(CURLOPT_OPENSOCKETDATA, interrupter.get());
+        set(CURLOPT_CLOSESOCKETFUNCTION, &Interrupter::close_socket);
+        set(CURLOPT_CLOSESOCKETDATA, interrupter.get());
+        set(CURLOPT_PROTOCOLS_STR, "smtp,smtps");
+        set(CURLOPT_URL, url.c_str());
+        set(CURLOPT_SERVER_RESPONSE_TIMEOUT, kReplyTimeoutSeconds);
         if (server.tls != MailTls::None) {
             // STARTTLS is demanded, never merely tried: without it no login and no mail.
-            curl_easy_setopt(e, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_ALL));
-            curl_easy_setopt(e, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
-            curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
-            curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
+            set(CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_ALL));
+            set(CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
+            set(CURLOPT_SSL_VERIFYPEER, 1L);
+            set(CURLOPT_SSL_VERIFYHOST, 2L);
             if (!server.ca_file.empty()) {
                 // Only these certificates are trusted, not the system's as well.
-                curl_easy_setopt(e, CURLOPT_CAINFO, server.ca_file.c_str());
-                curl_easy_setopt(e, CURLOPT_CAPATH, nullptr);
+                set(CURLOPT_CAINFO, server.ca_file.c_str());
+                set(CURLOPT_CAPATH, nullptr);
             }
         }
         if (!server.user.empty()) {
-            curl_easy_setopt(e, CURLOPT_USERNAME, server.user.c_str());
-            curl_easy_setopt(e, CURLOPT_PASSWORD, server.password.c_str());
+            set(CURLOPT_USERNAME, server.user.c_str());
+            set(CURLOPT_PASSWORD, server.password.c_str());
         }
-        curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, "NOOP");
-        curl_easy_setopt(e, CURLOPT_NOBODY, 1L);
+        set(CURLOPT_CUSTOMREQUEST, "NOOP");
+        set(CURLOPT_NOBODY, 1L);
         return run(stop, kExchangeTimeout);
     }
 
@@ -220,17 +227,16 @@ struct CurlMailConnection::Session {
     std::string send(std::string message, const std::string& sender, const std::string& recipient,
                      std::stop_token stop)
     {
-        CURL* e = easy.get();
         upload.data = std::move(message);
-        recipients.reset(curl_slist_append(nullptr, recipient.c_str()));
-        curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, nullptr);
-        curl_easy_setopt(e, CURLOPT_NOBODY, 0L);
-        curl_easy_setopt(e, CURLOPT_MAIL_FROM, sender.c_str());
-        curl_easy_setopt(e, CURLOPT_MAIL_RCPT, recipients.get());
-        curl_easy_setopt(e, CURLOPT_UPLOAD, 1L);
-        curl_easy_setopt(e, CURLOPT_READFUNCTION, read_upload);
-        curl_easy_setopt(e, CURLOPT_READDATA, &upload);
-        curl_easy_setopt(e, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(upload.data.size()));
+        recipients.reset(curl().curl_slist_append(nullptr, recipient.c_str()));
+        set(CURLOPT_CUSTOMREQUEST, nullptr);
+        set(CURLOPT_NOBODY, 0L);
+        set(CURLOPT_MAIL_FROM, sender.c_str());
+        set(CURLOPT_MAIL_RCPT, recipients.get());
+        set(CURLOPT_UPLOAD, 1L);
+        set(CURLOPT_READFUNCTION, read_upload);
+        set(CURLOPT_READDATA, &upload);
+        set(CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(upload.data.size()));
         const auto remaining = std::chrono::duration_cast<milliseconds>(deadline - Clock::now());
         return run(stop, std::max(remaining, kLeastSendTime));
     }
@@ -242,13 +248,14 @@ private:
     {
         if (stop.stop_requested()) return "stopped";
         const milliseconds connect_time = std::min(kConnectTimeout, time_allowed);
-        curl_easy_setopt(easy.get(), CURLOPT_CONNECTTIMEOUT_MS, as_curl_milliseconds(connect_time));
-        curl_easy_setopt(easy.get(), CURLOPT_TIMEOUT_MS, as_curl_milliseconds(time_allowed));
+        set(CURLOPT_CONNECTTIMEOUT_MS, as_curl_milliseconds(connect_time));
+        set(CURLOPT_TIMEOUT_MS, as_curl_milliseconds(time_allowed));
         error_text[0] = '\0';
-        if (curl_multi_add_handle(multi.get(), easy.get()) != CURLM_OK) return "curl could not start the transfer";
+        if (curl().curl_multi_add_handle(multi.get(), easy.get()) != CURLM_OK)
+            return "curl could not start the transfer";
         std::string failure = drive(stop);
         // A transfer removed before its end loses its connection, without QUIT.
-        curl_multi_remove_handle(multi.get(), easy.get());
+        curl().curl_multi_remove_handle(multi.get(), easy.get());
         return failure;
     }
 
@@ -256,19 +263,20 @@ private:
     {
         for (;;) {
             int running = 0;
-            if (curl_multi_perform(multi.get(), &running) != CURLM_OK) return "curl could not drive the transfer";
+            if (curl().curl_multi_perform(multi.get(), &running) != CURLM_OK)
+                return "curl could not drive the transfer";
             int queued = 0;
-            while (CURLMsg* message = curl_multi_info_read(multi.get(), &queued)) {
+            while (CURLMsg* message = curl().curl_multi_info_read(multi.get(), &queued)) {
                 if (message->msg != CURLMSG_DONE) continue;
                 const CURLcode result = message->data.result;
                 if (result == CURLE_OK) return {};
                 if (stop.stop_requested()) return "stopped";  // the shut-down socket, not the server
-                std::string failure = curl_easy_strerror(result);
+                std::string failure = curl().curl_easy_strerror(result);
                 if (error_text[0] != '\0') failure += std::string(": ") + error_text;
                 return failure;
             }
             if (stop.stop_requested()) return "stopped";
-            if (curl_multi_poll(multi.get(), nullptr, 0, kPollMilliseconds, nullptr) != CURLM_OK)
+            if (curl().curl_multi_poll(multi.get(), nullptr, 0, kPollMilliseconds, nullptr) != CURLM_OK)
                 return "curl could not wait for the server";
         }
     }
@@ -289,7 +297,11 @@ bool CurlMailConnection::connect_mail_server(const MailServer& server, std::stop
         last_error_ = "the mail account's user name holds a control character";
         return false;
     }
-    init_curl_once();
+    const char* why = nullptr;
+    if (!curl_library(&why)) {
+        last_error_ = std::string("libcurl could not be loaded: ") + why;
+        return false;
+    }
     auto session = std::make_unique<Session>();
     if (!session->multi || !session->easy) {
         last_error_ = "curl could not be set up";
