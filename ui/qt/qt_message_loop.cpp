@@ -13,8 +13,14 @@ void QtToolkit::run(const std::string& first_window)
 {
     first_window_ = first_window;
     first_window_destroyed_ = false;
-    load_window(first_window);
-    if (first_window_destroyed_ || ending_) return;
+    // The first window is what the user waits for when the program starts: it
+    // is shown at once, and its created handler runs once it has been drawn,
+    // so that what the handler prepares out of sight does not hold it back.
+    OpenWindow& w = *open_new_window(first_window, std::nullopt, false);
+    show_loaded(w);
+    QObject::connect(w.client, &ClientArea::firstPainted, w.receiver.get(),
+                     [this, &created = w.def->on_created] { dispatch(created); });
+    if (ending_) return;
     running_ = true;
     QApplication::exec();
     running_ = false;

@@ -46,14 +46,25 @@ void QtToolkit::load_window(const std::string& window, const std::optional<std::
     if (const auto it = windows_.find(window); it != windows_.end()) {
         OpenWindow& w = *it->second;
         w.visible = true;
-        w.frame->show();
+        show_loaded(w);
         w.frame->raise();
-        if (!w.parent) w.frame->activateWindow();
         return;
     }
     if (parent && !window_exists(*parent))
         throw ToolkitError(window + " loaded with parent " + *parent + " that is not open");
 
+    OpenWindow* const w = open_new_window(window, parent, modal);
+    dispatch(w->def->on_created);
+
+    // The created handler may have destroyed the window again.
+    const auto it = windows_.find(window);
+    if (it == windows_.end() || it->second.get() != w) return;
+    if (w->visible) show_loaded(*w);
+    if (modal) wait_while_modal(*w);
+}
+
+OpenWindow* QtToolkit::open_new_window(const std::string& window, const std::optional<std::string>& parent, bool modal)
+{
     const WindowDef& def = defs_.get(window);
     OpenWindow* owner = parent ? windows_.at(*parent).get() : nullptr;
     std::unique_ptr<OpenWindow> built = builder_.build(def, owner, modal);
@@ -63,16 +74,13 @@ void QtToolkit::load_window(const std::string& window, const std::optional<std::
     QObject::connect(w->client, &ClientArea::firstPainted, lifetime_.get(), [] { load_libmpv_in_background(); });
     w->place(placement(*w));
     windows_.emplace(window, std::move(built));
-    dispatch(def.on_created);
+    return w;
+}
 
-    // The created handler may have destroyed the window again.
-    const auto it = windows_.find(window);
-    if (it == windows_.end() || it->second.get() != w) return;
-    if (w->visible) {
-        w->frame->show();
-        if (!w->parent) w->frame->activateWindow();
-    }
-    if (modal) wait_while_modal(*w);
+void QtToolkit::show_loaded(OpenWindow& w)
+{
+    w.frame->show();
+    if (!w.parent) w.frame->activateWindow();
 }
 
 Rect QtToolkit::placement(const OpenWindow& w) const

@@ -66,6 +66,9 @@ public:
 
 private:
     OpenWindow& open_window(const std::string& window) const;
+    // Builds and places a window that is not open yet, and opens it hidden.
+    OpenWindow* open_new_window(const std::string& window, const std::optional<std::string>& parent, bool modal);
+    void show_loaded(OpenWindow& w);
     QtControl& open_control(const std::string& window, const std::string& control) const;
     // Where a window opens: see window_placement.h.
     Rect placement(const OpenWindow& w) const;
