@@ -22,22 +22,10 @@ ClientArea::ClientArea(QColor background, std::string picture, QWidget* parent)
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
-void ClientArea::showEvent(QShowEvent* event)
-{
-    fit_picture();
-    QWidget::showEvent(event);
-}
-
 void ClientArea::hideEvent(QHideEvent* event)
 {
     scaled_ = QPixmap();
     QWidget::hideEvent(event);
-}
-
-void ClientArea::resizeEvent(QResizeEvent* event)
-{
-    if (isVisible()) fit_picture();
-    QWidget::resizeEvent(event);
 }
 
 void ClientArea::fit_picture()
@@ -48,6 +36,9 @@ void ClientArea::fit_picture()
 
 void ClientArea::paintEvent(QPaintEvent* event)
 {
+    // The picture is decoded and scaled when it is first drawn, not when the
+    // window is shown: a window goes on the screen before its first paint.
+    fit_picture();
     QPainter painter(this);
     painter.fillRect(event->rect(), background_);
     if (!scaled_.isNull()) painter.drawPixmap(event->rect(), scaled_, event->rect());

@@ -17,6 +17,19 @@ namespace kelvaro::ui {
 
 namespace {
 
+// The pointers are the program's own pictures, with the hot spot at the top left.
+QCursor make_cursor(Pointer pointer)
+{
+    auto image_cursor = [](const char* asset) { return QCursor(asset_pixmap(asset), 0, 0); };
+    switch (pointer) {
+    case Pointer::Arrow: return image_cursor("pointer_arrow.png");
+    case Pointer::Move: return image_cursor("pointer_move.png");
+    case Pointer::IBeam: return image_cursor("pointer_ibeam.png");
+    case Pointer::System: break;
+    }
+    return QCursor(Qt::ArrowCursor);
+}
+
 Qt::WindowFlags window_flags(const WindowDef& def, bool owned)
 {
     if (!def.framed) {
@@ -37,11 +50,14 @@ Qt::WindowFlags window_flags(const WindowDef& def, bool owned)
 WindowBuilder::WindowBuilder(Dispatch dispatch, MakePlayer make_player)
     : dispatch_(std::move(dispatch)), make_player_(std::move(make_player))
 {
-    auto image_cursor = [](const char* asset) { return QCursor(asset_pixmap(asset), 0, 0); };
-    cursors_.emplace(Pointer::System, QCursor(Qt::ArrowCursor));
-    cursors_.emplace(Pointer::Arrow, image_cursor("pointer_arrow.png"));
-    cursors_.emplace(Pointer::Move, image_cursor("pointer_move.png"));
-    cursors_.emplace(Pointer::IBeam, image_cursor("pointer_ibeam.png"));
+}
+
+const QCursor& WindowBuilder::cursor(Pointer pointer)
+{
+    // Each made when first needed: decoding all of them held back the first window.
+    auto [it, added] = cursors_.try_emplace(pointer);
+    if (added) it->second = make_cursor(pointer);
+    return it->second;
 }
 
 std::unique_ptr<OpenWindow> WindowBuilder::build(const WindowDef& def, OpenWindow* owner, bool modal)

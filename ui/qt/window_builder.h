@@ -29,9 +29,8 @@ public:
     // window that owns it, if any; `modal` blocks the other windows while it is shown.
     std::unique_ptr<OpenWindow> build(const WindowDef& def, OpenWindow* owner, bool modal);
 
-    const QCursor& cursor(Pointer pointer) const { return cursors_.at(pointer); }
-
 private:
+    const QCursor& cursor(Pointer pointer);
     void add_menus(OpenWindow& w);
     void add_controls(OpenWindow& w);
     QtControl make_control(OpenWindow& w, const ControlDef& def, QWidget* parent);
@@ -40,7 +39,7 @@ private:
 
     Dispatch dispatch_;
     MakePlayer make_player_;
-    std::map<Pointer, QCursor> cursors_;
+    std::map<Pointer, QCursor> cursors_;  // made once each
     std::map<std::string, QIcon> icons_;  // by asset, made once
 };
 
