@@ -16,8 +16,12 @@
 # Every figure but 5 is a median of RUNS runs (default 7) that alternate
 # between kelvaro and its baseline; one untimed pair goes first for 1 and 2.
 # ZAP_OPENINGS (default 500) sets the length of 5; 0 leaves it out.
-# Runs on a virtual X server of its own; every stream comes from a local HTTP
-# server on 127.0.0.1 serving a file made here with ffmpeg.
+# Runs on a virtual X server of its own and, as on a desktop, with a D-Bus
+# session bus of its own: without one, every Qt program tries to launch a bus
+# when it first reports to the accessibility bus (a fork and an exec), which
+# falls before the first window is mapped in one program and after it in
+# another. Every stream comes from a local HTTP server on 127.0.0.1 serving a
+# file made here with ffmpeg.
 # Build first: scripts/build.sh. Packages: scripts/install-deps.sh test.
 set -euo pipefail
 shopt -s inherit_errexit
@@ -52,6 +56,7 @@ step="preparation"
 WORK=$(mktemp -d -t kelvaro-bench.XXXXXX)
 # What this script has started and stops when it ends.
 server_pid=""
+bus_pid=""
 zapper_pid=""
 wrappers=()  # scripts/with-xvfb.sh running a player on an X server of its own
 
@@ -65,7 +70,7 @@ stop_wrapped() {
 cleanup() {
   local rc=$? pid
   for pid in "${wrappers[@]}"; do stop_wrapped "$pid"; done
-  for pid in $zapper_pid $server_pid; do
+  for pid in $zapper_pid $server_pid $bus_pid; do
     kill "$pid" 2>/dev/null || true
     wait "$pid" 2>/dev/null || true
   done
@@ -142,13 +147,20 @@ row() { printf '%-46s | %14s | %14s | %6s | %s\n' "$@"; }
 for f in "$KELVARO" "$FIRST_FRAME" "$ZAP_MEMORY" "$MAP_WATCH" "$MINIMAL"; do
   [ -x "$f" ] || die "$f is missing: run scripts/build.sh first"
 done
-for tool in mpv ffmpeg xdotool import ps "$PY"; do
+for tool in mpv ffmpeg xdotool import ps dbus-daemon "$PY"; do
   command -v "$tool" >/dev/null || die "$tool is not installed (scripts/install-deps.sh test)"
 done
 [[ "$RUNS" =~ ^[1-9][0-9]*$ ]] || die "RUNS must be a positive number"
 [[ "$ZAP_OPENINGS" =~ ^[0-9]+$ ]] || die "ZAP_OPENINGS must be a number"
 mkdir -p "$WORK/www" "$WORK/config"
 export XDG_CONFIG_HOME="$WORK/config"  # default settings for every program started here
+
+step="starting the session bus"
+dbus-daemon --session --nofork --nopidfile --address="unix:path=$WORK/bus" --print-address=1 >"$WORK/bus.log" 2>&1 &
+bus_pid=$!
+wait_for_line "$WORK/bus.log" "^unix:" 10 "$bus_pid"
+DBUS_SESSION_BUS_ADDRESS=$(head -n 1 "$WORK/bus.log")
+export DBUS_SESSION_BUS_ADDRESS
 
 step="making the test stream"
 ffmpeg -nostdin -hide_banner -loglevel error -f lavfi -i testsrc=size=640x360:rate=25 -f lavfi -i sine -t 90 \
