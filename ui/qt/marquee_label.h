@@ -3,12 +3,12 @@
 //
 // Laid out and drawn afresh on every step, with every control above it, such a
 // line cost several times the CPU of the video it runs under; shifted and
-// drawn column by column through Qt's repaint machinery, still a fifth more
-// than the whole video. An opaque line is therefore drawn once into a picture,
-// which goes to the X server together with what its parent shows beneath it:
-// each step then has the X server copy the line, where it shows, from there
-// into the window, and brings Qt's backing store up to date in memory, so that
-// whatever Qt draws or exposes later shows the line where it is. Where that
+// drawn column by column through Qt's repaint machinery, still over a quarter
+// of it. An opaque line is therefore drawn once into a picture, which goes to
+// the X server together with what its parent shows beneath it: each step then
+// has the X server copy the line, where it shows, from there into the window,
+// and brings Qt's backing store up to date in memory, so that whatever Qt
+// draws or shows again later shows the line where it is. Where that
 // cannot be done (not on X11, a scaled screen), the line is shifted through
 // Qt where other controls overlap it, and moved as any widget where nothing
 // does. A transparent line is drawn and moved as any label.
