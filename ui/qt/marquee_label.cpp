@@ -135,14 +135,14 @@ bool MarqueeLabel::pictures_on_x_server()
     if (!x_server_ || !ground_is_parent_alone()) return false;
     if (!x_picture_) x_picture_ = x_server_->keep(picture_);
     const QRect row(0, y(), parentWidget()->width(), height());
-    if (!x_ground_ || row != ground_row_) {
+    if (row != ground_row_) {
         ground_ = QImage(row.size(), QImage::Format_RGB32);
         parentWidget()->render(&ground_, QPoint(), QRegion(row), QWidget::DrawWindowBackground);
         if (x_ground_) x_server_->drop(x_ground_);
         x_ground_ = x_server_->keep(ground_);
         ground_row_ = row;
     }
-    return true;
+    return x_picture_ && x_ground_;
 }
 
 // Beneath the line lies what the parent draws of itself, which it draws

@@ -78,6 +78,9 @@ X11Pictures::~X11Pictures() { xcb_free_gc(connection_, gc_); }
 
 std::uint32_t X11Pictures::keep(const QImage& image)
 {
+    // The protocol's sizes and places have 16 bits.
+    constexpr int kLargestSide = 32767;
+    if (image.isNull() || image.width() > kLargestSide || image.height() > kLargestSide) return 0;
     const xcb_pixmap_t pixmap = xcb_generate_id(connection_);
     xcb_create_pixmap(connection_, depth_, pixmap, window_, static_cast<std::uint16_t>(image.width()),
                       static_cast<std::uint16_t>(image.height()));

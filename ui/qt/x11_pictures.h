@@ -28,7 +28,8 @@ public:
     std::uint32_t window() const { return window_; }
 
     // Keeps an opaque 32-bit image (Format_RGB32 or its premultiplied ARGB
-    // twin) on the X server; the name for copy() and drop().
+    // twin) on the X server; the name for copy() and drop(), or 0 for an
+    // image the X server cannot keep.
     std::uint32_t keep(const QImage& image);
     void drop(std::uint32_t picture);
 
