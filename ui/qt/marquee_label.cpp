@@ -1,11 +1,39 @@
 #include "ui/qt/marquee_label.h"
 
+#include <cstring>
+
+#include <QBackingStore>
 #include <QEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QRegion>
 
+#include "ui/qt/x11_pictures.h"
+
 namespace kelvaro::ui {
+
+namespace {
+
+bool has_32_bit_pixels(const QImage& image)
+{
+    return image.format() == QImage::Format_RGB32 || image.format() == QImage::Format_ARGB32_Premultiplied;
+}
+
+// Copies `source` of one 32-bit image to `target` in another.
+void copy_pixels(const QImage& from, const QRect& source, QImage& to, const QPoint& target)
+{
+    constexpr int kBytesPerPixel = 4;
+    const auto bytes = static_cast<std::size_t>(source.width()) * kBytesPerPixel;
+    for (int row = 0; row < source.height(); ++row)
+        std::memcpy(to.scanLine(target.y() + row) + target.x() * kBytesPerPixel,
+                    from.constScanLine(source.y() + row) + source.x() * kBytesPerPixel, bytes);
+}
+
+}  // namespace
+
+MarqueeLabel::MarqueeLabel(const QString& text, QWidget* parent) : EventLabel(text, parent) {}
+
+MarqueeLabel::~MarqueeLabel() { forget_x_server(); }
 
 void MarqueeLabel::move_left_to(int left)
 {
@@ -19,12 +47,23 @@ void MarqueeLabel::move_left_to(int left)
         move(left, y());
         return;
     }
-
-    // Where the line shows: its travel less the controls stacked above it that draw.
-    QRegion shown(travel);
     bool overlapped = false;
+    const QRegion shown = shown_within(travel, overlapped);
+    if (step_on_x_server(before, after, shown)) return;
+    // Qt shifts an opaque widget that nothing overlaps by itself.
+    if (!overlapped) {
+        move(left, y());
+        return;
+    }
+    step_through_qt(before, after, shown);
+}
+
+QRegion MarqueeLabel::shown_within(const QRect& travel, bool& overlapped) const
+{
+    QRegion shown(travel);
+    overlapped = false;
     bool above = false;
-    for (QObject* child : parent->children()) {
+    for (QObject* child : parentWidget()->children()) {
         const auto* sibling = qobject_cast<const QWidget*>(child);
         if (!sibling || sibling->isWindow()) continue;
         if (!above) {
@@ -36,17 +75,116 @@ void MarqueeLabel::move_left_to(int left)
         const auto* pane = qobject_cast<const EventLabel*>(sibling);
         if (!pane || !pane->shows_nothing()) shown -= sibling->geometry();
     }
-    // Qt shifts an opaque widget that nothing overlaps by itself.
-    if (!overlapped) {
-        move(left, y());
-        return;
-    }
+    return shown;
+}
 
-    for (const QRect& part : shown & before) parent->scroll(dx, 0, part);
+bool MarqueeLabel::step_on_x_server(const QRect& before, const QRect& after, const QRegion& shown)
+{
+    QWidget* const parent = parentWidget();
+    QWidget* const top = window();
+    QBackingStore* const store = top->backingStore();
+    QPaintDevice* const device = store ? store->paintDevice() : nullptr;
+    if (!device || device->devType() != QInternal::Image || !updatesEnabled() || !parent->updatesEnabled() ||
+        !pictures_on_x_server())
+        return false;
+    auto& stored = *static_cast<QImage*>(device);
+    const QPoint origin = parent->mapTo(top, QPoint());
+    // In the parent: the line where it shows now, and the ground it uncovers there.
+    const QRegion line = shown & after;
+    const QRegion uncovered = (shown & before) - after;
+    const QRegion drawn = (line | uncovered).translated(origin);
+    if (!has_32_bit_pixels(stored) || !stored.rect().contains(drawn.boundingRect())) return false;
+
+    // Of the move, Qt is to draw nothing, in the line or where it was: its
+    // pixels follow here. The move comes first: where Qt shifts an opaque
+    // widget that nothing overlaps by itself, what it shifted is drawn over.
+    parent->setAttribute(Qt::WA_UpdatesDisabled, true);
+    setAttribute(Qt::WA_UpdatesDisabled, true);
+    move(after.topLeft());
+    setAttribute(Qt::WA_UpdatesDisabled, false);
+    parent->setAttribute(Qt::WA_UpdatesDisabled, false);
+
+    // The backing store in memory as Qt would have drawn it; Qt sends it to
+    // the X server only where it shows that part of the window again.
+    store->beginPaint(drawn);
+    for (const QRect& part : line) {
+        const QRect source = part.translated(-after.topLeft());
+        copy_pixels(picture_, source, stored, part.topLeft() + origin);
+        x_server_->copy(x_picture_, source, part.topLeft() + origin);
+    }
+    for (const QRect& part : uncovered) {
+        const QRect source = part.translated(-ground_row_.topLeft());
+        copy_pixels(ground_, source, stored, part.topLeft() + origin);
+        x_server_->copy(x_ground_, source, part.topLeft() + origin);
+    }
+    store->endPaint();
+    if (!drawn.isEmpty()) x_server_->flush();
+    return true;
+}
+
+bool MarqueeLabel::pictures_on_x_server()
+{
+    // The picture follows the line's first paint; the X server's pixels are device pixels.
+    if (picture_.isNull() || picture_text_ != text() || picture_.devicePixelRatio() != 1.0) return false;
+    QWidget* const top = window();
+    if (const WId id = top->winId(); id != x_server_window_) {
+        forget_x_server();
+        x_server_ = X11Pictures::for_window(top);
+        x_server_window_ = id;
+    }
+    if (!x_server_ || !ground_is_parent_alone()) return false;
+    if (!x_picture_) x_picture_ = x_server_->keep(picture_);
+    const QRect row(0, y(), parentWidget()->width(), height());
+    if (row != ground_row_) {
+        ground_ = QImage(row.size(), QImage::Format_RGB32);
+        parentWidget()->render(&ground_, QPoint(), QRegion(row), QWidget::DrawWindowBackground);
+        if (x_ground_) x_server_->drop(x_ground_);
+        x_ground_ = x_server_->keep(ground_);
+        ground_row_ = row;
+    }
+    return x_picture_ && x_ground_;
+}
+
+// Beneath the line lies what the parent draws of itself, which it draws
+// whole, and no control below the line reaches into its row. The parent's
+// look is taken to stay as it is while the line scrolls.
+bool MarqueeLabel::ground_is_parent_alone() const
+{
+    const QWidget* parent = parentWidget();
+    if (!parent->testAttribute(Qt::WA_OpaquePaintEvent) &&
+        !(parent->autoFillBackground() && parent->palette().brush(parent->backgroundRole()).isOpaque()))
+        return false;
+    const QRect row(0, y(), parent->width(), height());
+    for (QObject* child : parent->children()) {
+        if (child == this) return true;
+        const auto* sibling = qobject_cast<const QWidget*>(child);
+        if (sibling && !sibling->isWindow() && sibling->isVisible() && sibling->geometry().intersects(row)) return false;
+    }
+    return true;
+}
+
+void MarqueeLabel::forget_x_server()
+{
+    if (x_server_) {
+        if (x_picture_) x_server_->drop(x_picture_);
+        if (x_ground_) x_server_->drop(x_ground_);
+    }
+    x_server_.reset();
+    x_server_window_ = 0;
+    x_picture_ = 0;
+    x_ground_ = 0;
+    ground_ = QImage();
+    ground_row_ = QRect();
+}
+
+void MarqueeLabel::step_through_qt(const QRect& before, const QRect& after, const QRegion& shown)
+{
+    QWidget* const parent = parentWidget();
+    for (const QRect& part : shown & before) parent->scroll(after.x() - before.x(), 0, part);
     // The shifted pixels are the line's picture at its new place already: of
     // the move, only what it uncovers in the parent is to be drawn.
     setAttribute(Qt::WA_UpdatesDisabled, true);
-    move(left, y());
+    move(after.topLeft());
     setAttribute(Qt::WA_UpdatesDisabled, false);
     // What comes into view beyond the old place. The parent draws it, so that
     // a further shift before it is drawn moves that request along.
@@ -70,7 +208,7 @@ void MarqueeLabel::paintEvent(QPaintEvent* event)
     const qreal ratio = picture_.devicePixelRatio();
     const QRectF area = event->rect();
     QPainter painter(this);
-    painter.drawPixmap(area, picture_, QRectF(area.topLeft() * ratio, area.size() * ratio));
+    painter.drawImage(area, picture_, QRectF(area.topLeft() * ratio, area.size() * ratio));
 }
 
 void MarqueeLabel::changeEvent(QEvent* event)
@@ -80,7 +218,7 @@ void MarqueeLabel::changeEvent(QEvent* event)
     case QEvent::PaletteChange:
     case QEvent::StyleChange:
     case QEvent::EnabledChange:
-    case QEvent::LayoutDirectionChange: picture_ = QPixmap(); break;
+    case QEvent::LayoutDirectionChange: forget_picture(); break;
     default: break;
     }
     EventLabel::changeEvent(event);
@@ -88,7 +226,7 @@ void MarqueeLabel::changeEvent(QEvent* event)
 
 void MarqueeLabel::resizeEvent(QResizeEvent* event)
 {
-    picture_ = QPixmap();
+    forget_picture();
     EventLabel::resizeEvent(event);
 }
 
@@ -101,14 +239,22 @@ void MarqueeLabel::draw_picture()
 {
     if ((!picture_.isNull() && picture_text_ == text()) || !opaque()) return;
     const qreal ratio = devicePixelRatioF();
-    QPixmap picture(size() * ratio);
+    QImage picture(size() * ratio, QImage::Format_RGB32);
     picture.setDevicePixelRatio(ratio);
     picture.fill(palette().color(backgroundRole()));
     drawing_picture_ = true;
     render(&picture, QPoint(), QRegion(), QWidget::RenderFlags());
     drawing_picture_ = false;
+    forget_picture();
     picture_ = std::move(picture);
     picture_text_ = text();
+}
+
+void MarqueeLabel::forget_picture()
+{
+    picture_ = QImage();
+    if (x_picture_) x_server_->drop(x_picture_);
+    x_picture_ = 0;
 }
 
 }  // namespace kelvaro::ui

@@ -2,14 +2,22 @@
 // times a second, for as long as its window is open.
 //
 // Laid out and drawn afresh on every step, with every control above it, such a
-// line cost several times the CPU of the video it runs under. An opaque line is
-// drawn once into a picture instead and, where other controls overlap it (Qt
-// then repaints it whole), moved by shifting its pixels where it shows: only
-// the columns that come into view are drawn. A transparent line is drawn and
-// moved as any label.
+// line cost several times the CPU of the video it runs under; shifted and
+// drawn column by column through Qt's repaint machinery, still over a quarter
+// of it. An opaque line is therefore drawn once into a picture, which goes to
+// the X server together with what its parent shows beneath it: each step then
+// has the X server copy the line, where it shows, from there into the window,
+// and brings Qt's backing store up to date in memory, so that whatever Qt
+// draws or shows again later shows the line where it is. Where that
+// cannot be done (not on X11, a scaled screen), the line is shifted through
+// Qt where other controls overlap it, and moved as any widget where nothing
+// does. A transparent line is drawn and moved as any label.
 #pragma once
 
-#include <QPixmap>
+#include <cstdint>
+#include <memory>
+
+#include <QImage>
 #include <QString>
 
 #include "ui/qt/qt_widgets.h"
@@ -18,11 +26,14 @@ class QRegion;
 
 namespace kelvaro::ui {
 
+class X11Pictures;
+
 class MarqueeLabel : public EventLabel {
     Q_OBJECT
 
 public:
-    using EventLabel::EventLabel;
+    MarqueeLabel(const QString& text, QWidget* parent);
+    ~MarqueeLabel() override;
 
     // Moves the line to `left` in its parent: the same as move(left, y()) to
     // everything that reads the geometry, drawing only what changes.
@@ -36,11 +47,34 @@ protected:
 private:
     bool opaque() const;
     void draw_picture();
+    void forget_picture();
+    // Where the line shows within `travel`: less the controls above it that
+    // draw. `overlapped`: whether any control above it lies in `travel`.
+    QRegion shown_within(const QRect& travel, bool& overlapped) const;
+    // Moves the line from `before` to `after` by copies on the X server; false,
+    // with nothing done, where that cannot be done.
+    bool step_on_x_server(const QRect& before, const QRect& after, const QRegion& shown);
+    // The picture and the ground on the X server, for the window the line is in now.
+    bool pictures_on_x_server();
+    // What the parent shows beneath the line's row, for the pictures.
+    bool ground_is_parent_alone() const;
+    void forget_x_server();
+    // Shifts the line's pixels through Qt where it shows.
+    void step_through_qt(const QRect& before, const QRect& after, const QRegion& shown);
 
     // An opaque line as QLabel draws it, for the text, font, palette and size it was drawn with.
-    QPixmap picture_;
+    QImage picture_;
     QString picture_text_;
     bool drawing_picture_ = false;
+
+    // The X server's copies: the picture, and the parent's ground along the
+    // line's row (ground_row_, in the parent) as the parent alone draws it.
+    std::unique_ptr<X11Pictures> x_server_;
+    WId x_server_window_ = 0;  // the window x_server_ was sought for
+    std::uint32_t x_picture_ = 0;
+    std::uint32_t x_ground_ = 0;
+    QImage ground_;
+    QRect ground_row_;
 };
 
 }  // namespace kelvaro::ui
