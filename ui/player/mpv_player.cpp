@@ -41,6 +41,10 @@ constexpr std::pair<const char*, const char*> kOptions[] = {
     {"msg-level", "all=warn"},
     {"network-timeout", "10"},
     {"demuxer-lavf-o", "timeout=10000000"},
+    // A stream is probed on its first 2 MB at most (libavformat's default is
+    // 5 MB), five seconds of an SD channel. The MPEG-TS demuxer keeps a buffer
+    // of that size for every stream until it has read that much of it.
+    {"demuxer-lavf-probesize", "2097152"},
     // Two decoding threads suffice for television pictures. Every stream
     // starts its decoding threads afresh, and the memory they free stays in
     // malloc arenas of their own: with libmpv's default of one thread per
