@@ -10,6 +10,7 @@
 #include <QScreen>
 #include <chrono>
 #include <clocale>
+#include <cstdlib>
 #include <memory>
 #include <set>
 #include <thread>
@@ -194,6 +195,28 @@ TEST_F(Player, NewAddressClearsTheOldPictureAtOnce)
         player->set_url(next);
         EXPECT_TRUE(wait_until([&] { return distinct_colours(player) == 1; }, 300));
     }
+}
+
+// A stream without a picture leaves the player black, also where another
+// window has lain over it meanwhile: no window of libmpv covers the area then.
+TEST_F(Player, StreamWithoutPictureLeavesTheAreaBlack)
+{
+    const std::string sound = "sound-only.ts";
+    const std::string make = "ffmpeg -nostdin -loglevel error -y -f lavfi -i sine=frequency=440 -t 20 -c:a aac -f mpegts '" +
+                             (test_stream_folder() / sound).string() + "'";
+    ASSERT_EQ(std::system(make.c_str()), 0);
+    player->set_url(http.url(sound));
+    ASSERT_TRUE(wait_until([&] { return player->time_pos() > 1.0; }, 20000)) << player->last_error();
+    const auto black = [&] {
+        const QPoint g = player->mapToGlobal(QPoint(0, 0));
+        const QImage img = QGuiApplication::primaryScreen()->grabWindow(0, g.x(), g.y(), 1, 1).toImage();
+        return distinct_colours(player) == 1 && img.pixel(0, 0) == qRgb(0, 0, 0);
+    };
+    EXPECT_TRUE(black());
+    auto cover = shown_window(player->mapToGlobal(QPoint(-100, -100)));
+    ASSERT_TRUE(wait_until([&] { return distinct_colours(player) > 1; }, 5000));
+    cover.reset();
+    EXPECT_TRUE(wait_until(black, 2000));
 }
 
 TEST(PlayerPool, ReusesOneLibmpvAcrossWindows)

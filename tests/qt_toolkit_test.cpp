@@ -1,6 +1,6 @@
 // The Qt toolkit against the rules every toolkit obeys: the same property
 // table as the headless toolkit, the end of the message loop, modality, where
-// windows open and how frameless windows are dragged.
+// windows open, how frameless windows are dragged and how hidden ones come back.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QMessageBox>
 #include <QProcess>
+#include <QScreen>
 #include <QPushButton>
 
 #include "playback/player_window.h"
@@ -259,6 +260,28 @@ TEST(QtToolkitWindows, PlaybackWindowIsDraggedByItsMoveHandles)
         settle(200);
         EXPECT_EQ(frame->pos(), before + QPoint(-80, -60));
     }
+}
+
+// A window hidden and shown again is drawn afresh: it shows the same picture
+// as before.
+TEST(QtToolkitWindows, WindowShownAgainShowsTheSamePicture)
+{
+    const startup::Program program(ui::Settings{}, std::make_unique<ui::CurlMailClient>(), ui::make_qt_toolkit);
+    auto& tk = program.toolkit_as<ui::QtToolkit>();
+    tk.load_window(ui::kSplashWindow);
+    QWidget* frame = tk.window_widget(ui::kSplashWindow);
+    ASSERT_TRUE(wait_until([&] { return frame->isVisible(); }, 5000));
+    settle(300);
+    const auto on_screen = [&] {
+        const QRect r = frame->geometry();
+        return QGuiApplication::primaryScreen()->grabWindow(0, r.x(), r.y(), r.width(), r.height()).toImage();
+    };
+    const QImage shown = on_screen();
+    tk.write(ui::kSplashWindow, ui::kTheWindow, Prop::Visible, 0);
+    EXPECT_TRUE(wait_until([&] { return on_screen() != shown; }, 5000));
+    settle(300);
+    tk.write(ui::kSplashWindow, ui::kTheWindow, Prop::Visible, 1);
+    EXPECT_TRUE(wait_until([&] { return on_screen() == shown; }, 5000));
 }
 
 TEST(WindowPlacement, BesideTheOpenWindowsAndWhollyOnScreen)

@@ -8,6 +8,7 @@
 #include <QGuiApplication>
 #include <QPalette>
 #include <QWindow>
+#include <xcb/xcb.h>
 
 #include "ui/player/audio_outputs.h"
 #include "ui/player/libmpv.h"
@@ -40,6 +41,10 @@ constexpr std::pair<const char*, const char*> kOptions[] = {
     {"msg-level", "all=warn"},
     {"network-timeout", "10"},
     {"demuxer-lavf-o", "timeout=10000000"},
+    // A stream is probed on its first 2 MB at most (libavformat's default is
+    // 5 MB), five seconds of an SD channel. The MPEG-TS demuxer keeps a buffer
+    // of that size for every stream until it has read that much of it.
+    {"demuxer-lavf-probesize", "2097152"},
     // Two decoding threads suffice for television pictures. Every stream
     // starts its decoding threads afresh, and the memory they free stays in
     // malloc arenas of their own: with libmpv's default of one thread per
@@ -65,6 +70,17 @@ std::int64_t reply_entry(const mpv_event& event)
     return -1;
 }
 
+// The X server fills `surface`'s window with black wherever nothing covers it.
+// Qt would otherwise paint that black and send it over the X connection each
+// time the window maps, keeping a copy of the window's whole picture for the
+// transfer for the rest of the run.
+void let_x_server_fill_black(QWidget* surface)
+{
+    xcb_connection_t* connection = qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->connection();
+    const std::uint32_t black = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->black_pixel;
+    xcb_change_window_attributes(connection, static_cast<xcb_window_t>(surface->winId()), XCB_CW_BACK_PIXEL, &black);
+}
+
 // Told once per process: every player ends on the same outputs.
 void tell_no_sound_device()
 {
@@ -83,7 +99,9 @@ MpvPlayer::MpvPlayer(QWidget* parent) : QWidget(parent), surface_(new QWidget(th
     setAutoFillBackground(true);
     surface_->setAttribute(Qt::WA_NativeWindow);
     surface_->setAttribute(Qt::WA_DontCreateNativeAncestors);
-    surface_->setAutoFillBackground(true);
+    // Never painted by Qt: libmpv's own window covers the surface while a
+    // picture shows, and the X server fills the rest with black.
+    surface_->setUpdatesEnabled(false);
     surface_->hide();
     // A player made before libmpv has been loaded keeps its address until then.
     when_libmpv_loaded(this, [this](const LibMpv* library) { on_libmpv_loaded(library); });
@@ -127,6 +145,7 @@ void MpvPlayer::create_handle()
     // end on one that ignores `wid` and opens a window of its own.
     if (QGuiApplication::platformName() == QLatin1String("xcb")) {
         auto wid = static_cast<std::int64_t>(surface_->winId());
+        let_x_server_fill_black(surface_);
         mpv.mpv_set_option(h, "wid", MPV_FORMAT_INT64, &wid);
         // The plain X11 output: it draws into `wid` on every X server, costs
         // little CPU where only a software OpenGL exists (the gpu output there

@@ -1,5 +1,6 @@
 #include "ui/qt/qt_widgets.h"
 
+#include <QBackingStore>
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QPainter>
@@ -14,6 +15,16 @@ void WindowFrame::closeEvent(QCloseEvent* event)
 {
     event->ignore();
     emit closeRequested();
+}
+
+void WindowFrame::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    // Once the hiding is over. Qt sizes the backing store to the window again,
+    // and repaints all of it, before it next draws.
+    QTimer::singleShot(0, this, [this] {
+        if (!isVisible() && backingStore()) backingStore()->resize(QSize(0, 0));
+    });
 }
 
 ClientArea::ClientArea(QColor background, std::string picture, QWidget* parent)

@@ -14,7 +14,10 @@
 
 namespace kelvaro::ui {
 
-// A top-level window. The window manager's close request is left to the toolkit.
+// A top-level window. The window manager's close request is left to the
+// toolkit. A hidden window keeps no picture of its contents: it is drawn
+// afresh when shown again (the splash window stays hidden for the rest of the
+// run).
 class WindowFrame : public QWidget {
     Q_OBJECT
 
@@ -26,6 +29,7 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 };
 
 // The client area: the background colour under the background picture (an
