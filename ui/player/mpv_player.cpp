@@ -72,8 +72,8 @@ std::int64_t reply_entry(const mpv_event& event)
 
 // The X server fills `surface`'s window with black wherever nothing covers it.
 // Qt would otherwise paint that black and send it over the X connection each
-// time the window maps, keeping a copy of the window's whole picture for the
-// transfer for the rest of the run.
+// time the window maps, and keep a transfer buffer of the surface's size (3 MB
+// in the playback window) for as long as the window lives.
 void let_x_server_fill_black(QWidget* surface)
 {
     xcb_connection_t* connection = qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->connection();

@@ -20,8 +20,8 @@ void WindowFrame::closeEvent(QCloseEvent* event)
 void WindowFrame::hideEvent(QHideEvent* event)
 {
     QWidget::hideEvent(event);
-    // Once the hiding is over. Qt sizes the backing store to the window again,
-    // and repaints all of it, before it next draws.
+    // Emptied once the hiding is over. Qt sizes the backing store to the
+    // window again, and repaints all of it, before the window is next drawn.
     QTimer::singleShot(0, this, [this] {
         if (!isVisible() && backingStore()) backingStore()->resize(QSize(0, 0));
     });
