@@ -44,12 +44,14 @@ void MarqueeLabel::move_left_to(int left)
     const QRect after = before.translated(dx, 0);
     const QRect travel = parent ? (before | after) & parent->rect() : QRect();
     if (travel.isEmpty() || !isVisible() || !opaque()) {
+        update_backing_store();
         move(left, y());
         return;
     }
     bool overlapped = false;
     const QRegion shown = shown_within(travel, overlapped);
     if (step_on_x_server(before, after, shown)) return;
+    update_backing_store();
     // Qt shifts an opaque widget that nothing overlaps by itself.
     if (!overlapped) {
         move(left, y());
@@ -87,7 +89,7 @@ bool MarqueeLabel::step_on_x_server(const QRect& before, const QRect& after, con
     if (!device || device->devType() != QInternal::Image || !updatesEnabled() || !parent->updatesEnabled() ||
         !pictures_on_x_server())
         return false;
-    auto& stored = *static_cast<QImage*>(device);
+    const auto& stored = *static_cast<const QImage*>(device);
     const QPoint origin = parent->mapTo(top, QPoint());
     // In the parent: the line where it shows now, and the ground it uncovers there.
     const QRegion line = shown & after;
@@ -104,22 +106,47 @@ bool MarqueeLabel::step_on_x_server(const QRect& before, const QRect& after, con
     setAttribute(Qt::WA_UpdatesDisabled, false);
     parent->setAttribute(Qt::WA_UpdatesDisabled, false);
 
-    // The backing store in memory as Qt would have drawn it; Qt sends it to
-    // the X server only where it shows that part of the window again.
-    store->beginPaint(drawn);
-    for (const QRect& part : line) {
-        const QRect source = part.translated(-after.topLeft());
-        copy_pixels(picture_, source, stored, part.topLeft() + origin);
-        x_server_->copy(x_picture_, source, part.topLeft() + origin);
-    }
-    for (const QRect& part : uncovered) {
-        const QRect source = part.translated(-ground_row_.topLeft());
-        copy_pixels(ground_, source, stored, part.topLeft() + origin);
-        x_server_->copy(x_ground_, source, part.topLeft() + origin);
-    }
-    store->endPaint();
-    if (!drawn.isEmpty()) x_server_->flush();
+    for (const QRect& part : line)
+        x_server_->copy(x_picture_, part.translated(-after.topLeft()), part.topLeft() + origin);
+    for (const QRect& part : uncovered)
+        x_server_->copy(x_ground_, part.translated(-ground_row_.topLeft()), part.topLeft() + origin);
+    if (drawn.isEmpty()) return true;
+    x_server_->flush();
+    stale_ += drawn;
     return true;
+}
+
+void MarqueeLabel::update_backing_store()
+{
+    if (stale_.isEmpty()) return;
+    QWidget* const top = window();
+    QBackingStore* const store = top->backingStore();
+    QPaintDevice* const device = store ? store->paintDevice() : nullptr;
+    // Where it still shows: controls above the line may have come since.
+    const QPoint origin = parentWidget()->mapTo(top, QPoint());
+    bool overlapped = false;
+    const QRegion shown = shown_within(parentWidget()->rect(), overlapped).translated(origin) & stale_;
+    stale_ = QRegion();
+    if (!device || device->devType() != QInternal::Image) return;
+    auto& stored = *static_cast<QImage*>(device);
+    if (!has_32_bit_pixels(stored) || !stored.rect().contains(shown.boundingRect())) return;
+    const QRect line = geometry().translated(origin);
+    const QRect row = ground_row_.translated(origin);
+    // A line without a picture of its present look is drawn by Qt anew.
+    const bool drawn_by_qt = picture_.isNull() || picture_text_ != text() || picture_.size() != size();
+    store->beginPaint(shown);
+    if (!drawn_by_qt)
+        for (const QRect& part : shown & line)
+            copy_pixels(picture_, part.translated(-line.topLeft()), stored, part.topLeft());
+    for (const QRect& part : shown - line) copy_pixels(ground_, part.translated(-row.topLeft()), stored, part.topLeft());
+    store->endPaint();
+}
+
+// Qt draws and shows the window again from its backing store on these.
+bool MarqueeLabel::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::UpdateRequest || event->type() == QEvent::Expose) update_backing_store();
+    return EventLabel::eventFilter(watched, event);
 }
 
 bool MarqueeLabel::pictures_on_x_server()
@@ -131,11 +158,16 @@ bool MarqueeLabel::pictures_on_x_server()
         forget_x_server();
         x_server_ = X11Pictures::for_window(top);
         x_server_window_ = id;
+        if (x_server_) {
+            watched_ = {top, top->windowHandle()};
+            for (QObject* watched : watched_) watched->installEventFilter(this);
+        }
     }
     if (!x_server_ || !ground_is_parent_alone()) return false;
     if (!x_picture_) x_picture_ = x_server_->keep(picture_);
     const QRect row(0, y(), parentWidget()->width(), height());
     if (row != ground_row_) {
+        update_backing_store();
         ground_ = QImage(row.size(), QImage::Format_RGB32);
         parentWidget()->render(&ground_, QPoint(), QRegion(row), QWidget::DrawWindowBackground);
         if (x_ground_) x_server_->drop(x_ground_);
@@ -165,6 +197,9 @@ bool MarqueeLabel::ground_is_parent_alone() const
 
 void MarqueeLabel::forget_x_server()
 {
+    for (QObject* watched : watched_)
+        if (watched) watched->removeEventFilter(this);
+    watched_.clear();
     if (x_server_) {
         if (x_picture_) x_server_->drop(x_picture_);
         if (x_ground_) x_server_->drop(x_ground_);
@@ -175,6 +210,7 @@ void MarqueeLabel::forget_x_server()
     x_ground_ = 0;
     ground_ = QImage();
     ground_row_ = QRect();
+    stale_ = QRegion();
 }
 
 void MarqueeLabel::step_through_qt(const QRect& before, const QRect& after, const QRegion& shown)

@@ -6,9 +6,9 @@
 // drawn column by column through Qt's repaint machinery, still over a quarter
 // of it. An opaque line is therefore drawn once into a picture, which goes to
 // the X server together with what its parent shows beneath it: each step then
-// has the X server copy the line, where it shows, from there into the window,
-// and brings Qt's backing store up to date in memory, so that whatever Qt
-// draws or shows again later shows the line where it is. Where that
+// has the X server copy the line, where it shows, from there into the window.
+// Qt's backing store is brought up to date only before Qt next draws or shows
+// the window again from it, so that it shows the line where it is. Where that
 // cannot be done (not on X11, a scaled screen), the line is shifted through
 // Qt where other controls overlap it, and moved as any widget where nothing
 // does. A transparent line is drawn and moved as any label.
@@ -16,13 +16,14 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include <QImage>
+#include <QPointer>
+#include <QRegion>
 #include <QString>
 
 #include "ui/qt/qt_widgets.h"
-
-class QRegion;
 
 namespace kelvaro::ui {
 
@@ -40,6 +41,7 @@ public:
     void move_left_to(int left);
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void changeEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -59,6 +61,9 @@ private:
     // What the parent shows beneath the line's row, for the pictures.
     bool ground_is_parent_alone() const;
     void forget_x_server();
+    // Brings Qt's backing store up to date where the X server was drawn on
+    // behind its back: the line where it is now, the ground elsewhere.
+    void update_backing_store();
     // Shifts the line's pixels through Qt where it shows.
     void step_through_qt(const QRect& before, const QRect& after, const QRegion& shown);
 
@@ -75,6 +80,11 @@ private:
     std::uint32_t x_ground_ = 0;
     QImage ground_;
     QRect ground_row_;
+    // Where the window's backing store, in its own coordinates, still shows
+    // the line where it was before steps on the X server.
+    QRegion stale_;
+    // The window and its QWindow, watched for Qt drawing or showing again.
+    std::vector<QPointer<QObject>> watched_;
 };
 
 }  // namespace kelvaro::ui
