@@ -144,8 +144,14 @@ TEST(QtToolkitLoop, EndsOnlyAfterTheHandlerThatDestroyedTheFirstWindow)
         }
     });
     confirm.start(200);
-    QTimer::singleShot(300, [&] { static_cast<QPushButton*>(tk.control_widget("First", "b"))->click(); });
-    QTimer::singleShot(15000, [&] { log.push_back("timeout"); QApplication::exit(1); });
+    // Both calls go with the test, which the 15 s one would otherwise outlive.
+    QObject test_scope;
+    QTimer::singleShot(300, &test_scope,
+                       [&] { static_cast<QPushButton*>(tk.control_widget("First", "b"))->click(); });
+    QTimer::singleShot(15000, &test_scope, [&] {
+        log.push_back("timeout");
+        QApplication::exit(1);
+    });
     tk.run("First");
     EXPECT_EQ(log, (std::vector<std::string>{"destroyed", "box shown", "box confirmed"}));
 }
