@@ -51,6 +51,11 @@ constexpr std::pair<const char*, const char*> kOptions[] = {
     // core and one more, a player reused for 400 streams on 8 cores grew by
     // 220 MB; with two it stays level after the first few dozen.
     {"vd-lavc-threads", "2"},
+    // The picture is scaled to the player's size on one thread. With libmpv's
+    // default of a thread per core, a pool of workers is woken for every frame
+    // of a picture of 1140x680 at most, which took about a tenth more CPU; one
+    // thread still scales 1080p at 50 frames a second without dropping one.
+    {"zimg-threads", "1"},
 };
 
 // Default key bindings that would end the player or write files.
