@@ -3,9 +3,12 @@
 // frame, through the program's definitions, handlers, Qt toolkit and libmpv.
 //
 //   bench_first_frame URL --zap-per-line
-//       One zap for every line read on standard input, each answered with
-//       "first_frame_ms=…"; after each the window is closed again, as a user
-//       closes it before choosing the next channel. Ends at the end of the input.
+//       Commands on standard input, one per line: "zap" zaps, answered with
+//       "chosen_us=… first_frame_ms=…" (see bench::Zap); "close" closes the
+//       window again, as a user closes it before choosing the next channel.
+//       The picture reaches the screen after the first frame: a caller that
+//       watches the screen closes the window once it has seen it. Ends at the
+//       end of the input.
 //       Lets a caller alternate these zaps with runs of another player.
 //   bench_first_frame URL --play-seconds S
 //       One zap, then "playing" once the first frame shows, then S seconds of
@@ -38,13 +41,14 @@ namespace {
 using kelvaro::ui::QtToolkit;
 namespace bench = kelvaro::bench;
 
-void print_first_frame(double ms)
+void print_zap(const bench::Zap& zap)
 {
-    std::printf("first_frame_ms=%.1f\n", ms);
+    std::printf("chosen_us=%lld first_frame_ms=%.1f\n", static_cast<long long>(zap.chosen_us), zap.first_frame_ms);
     std::fflush(stdout);
 }
 
-// Zaps once for every line that arrives on standard input, while the event loop runs.
+// Zaps or closes the playback window for every line that arrives on standard
+// input, while the event loop runs.
 int zap_per_line(QtToolkit& tk, const std::string& url)
 {
     QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
@@ -60,9 +64,14 @@ int zap_per_line(QtToolkit& tk, const std::string& url)
         // A zap runs the event loop: no further input is taken meanwhile.
         input.setEnabled(false);
         for (auto end = pending.find('\n'); end != std::string::npos; end = pending.find('\n')) {
+            const std::string command = pending.substr(0, end);
             pending.erase(0, end + 1);
-            print_first_frame(bench::open_and_wait_first_frame(tk, url));
-            bench::close_player(tk);
+            if (command == "zap")
+                print_zap(bench::open_and_wait_first_frame(tk, url));
+            else if (command == "close")
+                bench::close_player(tk);
+            else
+                bench::fail("unknown command: " + command);
         }
         input.setEnabled(true);
     });
@@ -71,7 +80,7 @@ int zap_per_line(QtToolkit& tk, const std::string& url)
 
 int play(QtToolkit& tk, const std::string& url, int seconds)
 {
-    print_first_frame(bench::open_and_wait_first_frame(tk, url));
+    print_zap(bench::open_and_wait_first_frame(tk, url));
     std::printf("playing\n");
     std::fflush(stdout);
     const QObject watching;

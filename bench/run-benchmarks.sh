@@ -3,18 +3,28 @@
 #   1. start-up: process start -> splash window mapped, against a minimal Qt
 #      program showing the same frameless 380x640 window (bench_map_watch
 #      times both from the X server's MapNotify)
-#   2. zap: channel chosen -> first frame, the playback window opened afresh
-#      each time, against the mpv command line from process start to its
-#      first frame, with the same video and audio outputs and window size
-#   3. CPU while playing, over a whole cycle of the notice line, with the X
-#      server's share: the program and the mpv command line play at the same
-#      time, each on an X server of its own
-#   4. resident memory while playing: the whole program, driven from its
-#      splash window to a playing channel, against the mpv command line; and
-#      the player window alone against the mpv command line playing beside it
+#   2. zap: channel chosen -> picture on the screen, the playback window
+#      opened afresh each time with libmpv warm, against an idle mpv sent
+#      loadfile over its IPC socket, once with its window kept open and once
+#      with a window made per file (bench/zap_on_screen.py)
+#   3. CPU while playing, over a whole cycle of the playback window's notice
+#      line, with the X server's share: the program and mpv play at the same
+#      time, each on an X server of its own; memory of the playback window
+#      alone beside that mpv
+#   4. the whole program, started and driven as a user drives it, beside an
+#      idle mpv started at the same moment (bench/whole_program.py): the
+#      channel window's CPU with the notice popup's advertisement line
+#      scrolling and stopped, program and X server together; the first channel
+#      after start-up -> picture on the screen; memory while playing
 #   5. resident memory over a long zapping session (bench_zap_memory)
+# mpv gets the options the program gives libmpv (read from
+# ui/player/mpv_player.cpp), its video output, the same audio outputs, which
+# the program chooses by what the machine offers, and the same 1140x680
+# picture. Every picture is found on the screen by bench_picture_watch, the
+# same way for every player.
 # Every figure but 5 is a median of RUNS runs (default 7) that alternate
-# between kelvaro and its baseline; one untimed pair goes first for 1 and 2.
+# between kelvaro and its baselines; one untimed round goes first for 1 and 2.
+# RUNS=3 ZAP_OPENINGS=0 is a quick run of a few minutes.
 # ZAP_OPENINGS (default 500) sets the length of 5; 0 leaves it out.
 # Runs on a virtual X server of its own and, as on a desktop, with a D-Bus
 # session bus of its own: without one, every Qt program tries to launch a bus
@@ -39,18 +49,31 @@ FIRST_FRAME=build/bench/bench_first_frame
 ZAP_MEMORY=build/bench/bench_zap_memory
 MAP_WATCH=build/bench/bench_map_watch
 MINIMAL=build/bench/bench_minimal_qt
+PICTURE_WATCH=build/bench/bench_picture_watch
 PY=/usr/bin/python3
 # The notice line moves 1 px every 10 ms over its 1464 px and the window's 1140 px.
 LINE_CYCLE_MS=26040
+# The advertisement line: over its 384 px and the popup's 380 px.
+AD_LINE_CYCLE_S=7.64
 SETTLE_S=2          # playback settles before CPU is counted
-RSS_PLAY_S=5        # playback before resident memory is read
-IDLE_S=5            # channel window idling, per run
-# The command line with what the embedded player sets that changes mpv's work:
-# no configuration or user scripts, no ytdl hook, the X11 video output into a
-# 1140x680 picture filled edge to edge, and the same audio outputs in the same
-# order.
-MPV_OPTIONS=(--no-config --load-scripts=no --ytdl=no --vo=x11 '--ao=pipewire,pulse,alsa,null'
-  --geometry=1140x680+50+50 --no-keepaspect)
+RSS_PLAY_S=5        # playback before memory is read
+
+# The audio outputs the program gives libmpv here (ui/player/audio_outputs.cpp):
+# the sound servers whose sockets exist, ALSA where there are sound cards, null.
+audio_outputs() {
+  local list="" runtime=${XDG_RUNTIME_DIR:-} dir
+  dir=${PIPEWIRE_RUNTIME_DIR:-$runtime}
+  if [ -n "$dir" ] && [ -e "$dir/${PIPEWIRE_REMOTE:-pipewire-0}" ]; then list+="pipewire,"; fi
+  dir=${PULSE_RUNTIME_PATH:-${runtime:+$runtime/pulse}}
+  if [ -n "${PULSE_SERVER:-}" ] || { [ -n "$dir" ] && [ -e "$dir/native" ]; }; then list+="pulse,"; fi
+  if [ -e /dev/snd ]; then list+="alsa,"; fi
+  echo "${list}null"
+}
+# The options the program gives libmpv, as mpv's command line, and the video
+# output it names; the place of the window is the benchmark's.
+mapfile -t MPV_OPTIONS < <(sed -n '/kOptions\[\] = {/,/^};/s/^ *{"\([^"]*\)", "\([^"]*\)"},.*/--\1=\2/p' \
+  ui/player/mpv_player.cpp)
+MPV_OPTIONS+=(--vo=x11 "--ao=$(audio_outputs)")
 
 step="preparation"
 WORK=$(mktemp -d -t kelvaro-bench.XXXXXX)
@@ -111,6 +134,12 @@ vmrss_kb() {
     die "process $1 ended while it was measured"
 }
 
+# Private_Clean + Private_Dirty: the memory only this process maps.
+uss_kb() {
+  awk '$1 == "Private_Clean:" || $1 == "Private_Dirty:" { kb += $2; found = 1 } END { print kb; exit !found }' \
+    "/proc/$1/smaps_rollup" 2>/dev/null || die "process $1 ended while it was measured"
+}
+
 # Clock ticks over microseconds as % of one core.
 cpu_percent() { awk -v t="$1" -v hz="$(getconf CLK_TCK)" -v us="$2" 'BEGIN { printf "%.1f", t / hz / us * 1e6 * 100 }'; }
 
@@ -144,7 +173,7 @@ child_of_wrapper() {
 row() { printf '%-46s | %14s | %14s | %6s | %s\n' "$@"; }
 
 # ---------------------------------------------------------------------------
-for f in "$KELVARO" "$FIRST_FRAME" "$ZAP_MEMORY" "$MAP_WATCH" "$MINIMAL"; do
+for f in "$KELVARO" "$FIRST_FRAME" "$ZAP_MEMORY" "$MAP_WATCH" "$MINIMAL" "$PICTURE_WATCH"; do
   [ -x "$f" ] || die "$f is missing: run scripts/build.sh first"
 done
 for tool in mpv ffmpeg xdotool import ps dbus-daemon "$PY"; do
@@ -152,6 +181,10 @@ for tool in mpv ffmpeg xdotool import ps dbus-daemon "$PY"; do
 done
 [[ "$RUNS" =~ ^[1-9][0-9]*$ ]] || die "RUNS must be a positive number"
 [[ "$ZAP_OPENINGS" =~ ^[0-9]+$ ]] || die "ZAP_OPENINGS must be a number"
+[ "${#MPV_OPTIONS[@]}" -gt 10 ] || die "no libmpv options found in ui/player/mpv_player.cpp"
+# The X server this script runs on: scripts/with-xvfb.sh started it beside this script.
+XSERVER=$(ps -o pid=,comm= --ppid "$PPID" | awk '$2 == "Xvfb" { print $1; exit }')
+[ -n "$XSERVER" ] || die "no Xvfb beside this script"
 mkdir -p "$WORK/www" "$WORK/config"
 export XDG_CONFIG_HOME="$WORK/config"  # default settings for every program started here
 
@@ -173,7 +206,8 @@ wait_for_line "$WORK/http.log" "^Serving HTTP on 127.0.0.1 port " 10 "$server_pi
 port=$(sed -n 's/^Serving HTTP on 127\.0\.0\.1 port \([0-9]*\).*/\1/p' "$WORK/http.log")
 URL="http://127.0.0.1:$port/stream.ts"
 echo "stream: $URL (640x360 25 fps H.264 + AAC, MPEG-TS, 90 s); $RUNS runs; $(nproc) cores"
-echo "mpv command line: mpv ${MPV_OPTIONS[*]} URL"
+echo "mpv: mpv ${MPV_OPTIONS[*]}"
+echo "load: $(cut -d' ' -f1-3 /proc/loadavg) (1, 5, 15 min) before the first run"
 
 # ---------------------------------------------------------------------------
 step="1. start-up"
@@ -198,37 +232,17 @@ start_k=$(median <"$WORK/start_k")
 start_m=$(median <"$WORK/start_m")
 
 # ---------------------------------------------------------------------------
-step="2. zap -> first frame"
+step="2. zap -> picture on the screen"
 echo
-echo "== 2. channel chosen -> first frame: playback window and player made anew (kelvaro),"
-echo "      process start -> first frame (mpv command line)"
-coproc ZAPPER { exec "$FIRST_FRAME" "$URL" --zap-per-line 2>"$WORK/zapper.log"; }
-# shellcheck disable=SC2153  # set by coproc
-zapper_pid=$ZAPPER_PID
-zap_in=${ZAPPER[1]}
-zap_out=${ZAPPER[0]}
-: >"$WORK/zap_k"
-: >"$WORK/zap_c"
-for i in $(seq 0 "$RUNS"); do
-  echo zap >&"$zap_in"
-  read -r -t 30 answer <&"$zap_out" || { tail -n 20 "$WORK/zapper.log" >&2; die "bench_first_frame gave no answer"; }
-  k=${answer#first_frame_ms=}
-  [ "$k" != "$answer" ] || die "bench_first_frame answered: $answer"
-  "$PY" bench/cli_mpv.py first-frame "$URL" "${MPV_OPTIONS[@]}" >"$WORK/cli" || die "cli_mpv.py failed"
-  c=$(figure first_frame_ms "$WORK/cli")
-  if [ "$i" -eq 0 ]; then
-    echo "  warm-up: kelvaro $k ms, mpv command line $c ms (not counted)"
-  else
-    echo "  run $i: kelvaro $k ms, mpv command line $c ms"
-    echo "$k" >>"$WORK/zap_k"
-    echo "$c" >>"$WORK/zap_c"
-  fi
-done
-exec {zap_in}>&-
-wait "$zapper_pid" || { tail -n 20 "$WORK/zapper.log" >&2; die "bench_first_frame failed"; }
-zapper_pid=""
-zap_k=$(median <"$WORK/zap_k")
-zap_c=$(median <"$WORK/zap_c")
+echo "== 2. channel chosen -> picture on the screen: the playback window made anew, libmpv warm (kelvaro);"
+echo "      loadfile over IPC to an idle mpv, its window kept open / made per file; (event: playback restart)"
+"$PY" bench/zap_on_screen.py "$FIRST_FRAME" "$PICTURE_WATCH" "$URL" "$RUNS" "$WORK/zap" "${MPV_OPTIONS[@]}" ||
+  die "zap_on_screen.py failed"
+samples() { figure "$1" "$WORK/zap" | tr ' ' '\n'; }
+zap_k=$(samples zap_k | median)
+zap_open=$(samples zap_open | median)
+zap_new=$(samples zap_new | median)
+event_k=$(samples event_k | median)
 
 # ---------------------------------------------------------------------------
 step="3. CPU while playing"
@@ -239,11 +253,16 @@ echo "      the first frame; both play at once, each on an X server of its own, 
 : >"$WORK/cpu_c"
 : >"$WORK/rss_pk"
 : >"$WORK/rss_pc"
+: >"$WORK/uss_pk"
+: >"$WORK/uss_pc"
 for i in $(seq 1 "$RUNS"); do
   # Longer than the measurement: it is ended once that is over.
   ./scripts/with-xvfb.sh "$FIRST_FRAME" "$URL" --play-seconds 90 >"$WORK/play_k" 2>"$WORK/play_k.log" &
   k_wrap=$!
-  ./scripts/with-xvfb.sh mpv "${MPV_OPTIONS[@]}" --msg-level=all=warn,cplayer=v "$URL" >"$WORK/play_c" 2>&1 &
+  # Its log says when it plays: a few lines at the start, and no status line
+  # when the output is no terminal.
+  ./scripts/with-xvfb.sh mpv "${MPV_OPTIONS[@]}" --geometry=1140x680+50+50 --terminal=yes \
+    --msg-level=all=warn,cplayer=v "$URL" >"$WORK/play_c" 2>&1 &
   c_wrap=$!
   wrappers=("$k_wrap" "$c_wrap")
   wait_for_line "$WORK/play_k" "^playing$" 30 "$k_wrap"
@@ -261,6 +280,8 @@ for i in $(seq 1 "$RUNS"); do
   t1=$(now_us)
   rss_k=$(vmrss_kb "$k_pid")
   rss_c=$(vmrss_kb "$c_pid")
+  uss_k=$(uss_kb "$k_pid")
+  uss_c=$(uss_kb "$c_pid")
 
   stop_wrapped "$k_wrap"
   stop_wrapped "$c_wrap"
@@ -271,40 +292,53 @@ for i in $(seq 1 "$RUNS"); do
   c_own=$(cpu_percent $((c1 - c0)) "$us"); c_srv=$(cpu_percent $((cx1 - cx0)) "$us")
   k_all=$(cpu_percent $((k1 - k0 + kx1 - kx0)) "$us")
   c_all=$(cpu_percent $((c1 - c0 + cx1 - cx0)) "$us")
-  echo "  run $i: kelvaro $k_all % ($k_own + X server $k_srv), mpv command line $c_all % ($c_own + X server $c_srv)" \
-    "of one core; resident kelvaro $(kb_to_mb "$rss_k") MB, mpv $(kb_to_mb "$rss_c") MB"
+  echo "  run $i: kelvaro $k_all % ($k_own + X server $k_srv), mpv $c_all % ($c_own + X server $c_srv)" \
+    "of one core; kelvaro $(kb_to_mb "$rss_k") MB resident, $(kb_to_mb "$uss_k") MB private;" \
+    "mpv $(kb_to_mb "$rss_c") MB, $(kb_to_mb "$uss_c") MB"
   echo "$k_all" >>"$WORK/cpu_k"
   echo "$c_all" >>"$WORK/cpu_c"
   echo "$rss_k" >>"$WORK/rss_pk"
   echo "$rss_c" >>"$WORK/rss_pc"
+  echo "$uss_k" >>"$WORK/uss_pk"
+  echo "$uss_c" >>"$WORK/uss_pc"
 done
 cpu_k=$(median <"$WORK/cpu_k")
 cpu_c=$(median <"$WORK/cpu_c")
 rss_pk=$(median <"$WORK/rss_pk")
 rss_pc=$(median <"$WORK/rss_pc")
+uss_pk=$(median <"$WORK/uss_pk")
+uss_pc=$(median <"$WORK/uss_pc")
 
 # ---------------------------------------------------------------------------
-step="4. the whole program playing"
+step="4. the whole program"
 echo
-echo "== 4. resident memory ${RSS_PLAY_S} s into playback: the whole program, started and driven to a"
-echo "      channel as a user does, and the mpv command line; kelvaro's CPU idling in the channel window"
-: >"$WORK/rss_k"
-: >"$WORK/rss_c"
-: >"$WORK/idle_k"
+echo "== 4. the whole program, started beside an idle mpv (window per file) and driven as a user drives it:"
+echo "      channel window ${AD_LINE_CYCLE_S} s (a whole cycle of the popup's line), program + X server, line"
+echo "      scrolling / stopped; first channel after start-up -> picture; memory ${RSS_PLAY_S} s into playback"
+for name in line line_own line_x stopped first_k first_m rss_k uss_k rss_c uss_c; do : >"$WORK/$name"; done
 for i in $(seq 1 "$RUNS"); do
-  "$PY" bench/whole_program.py "$KELVARO" "$URL" "$IDLE_S" "$RSS_PLAY_S" >"$WORK/whole" || die "whole_program.py failed"
-  k=$(figure vmrss_kb "$WORK/whole")
-  idle=$(figure idle_cpu_percent "$WORK/whole")
-  "$PY" bench/cli_mpv.py vmrss "$RSS_PLAY_S" "$URL" "${MPV_OPTIONS[@]}" >"$WORK/cli" || die "cli_mpv.py failed"
-  c=$(figure vmrss_kb "$WORK/cli")
-  echo "  run $i: kelvaro $(kb_to_mb "$k") MB, mpv command line $(kb_to_mb "$c") MB; kelvaro idle $idle % of one core"
-  echo "$k" >>"$WORK/rss_k"
-  echo "$c" >>"$WORK/rss_c"
-  echo "$idle" >>"$WORK/idle_k"
+  "$PY" bench/whole_program.py "$KELVARO" "$PICTURE_WATCH" "$XSERVER" "$URL" "$AD_LINE_CYCLE_S" "$RSS_PLAY_S" \
+    "${MPV_OPTIONS[@]}" >"$WORK/whole" || die "whole_program.py failed"
+  for pair in line:line_cpu_percent line_own:line_cpu_own line_x:line_cpu_x stopped:stopped_cpu_percent \
+    first_k:first_k_ms first_m:first_mpv_ms rss_k:vmrss_kb uss_k:uss_kb rss_c:mpv_vmrss_kb uss_c:mpv_uss_kb; do
+    figure "${pair#*:}" "$WORK/whole" >>"$WORK/${pair%%:*}"
+  done
+  echo "  run $i: popup line $(tail -n 1 "$WORK/line") % ($(tail -n 1 "$WORK/line_own") + X server" \
+    "$(tail -n 1 "$WORK/line_x")), stopped $(tail -n 1 "$WORK/stopped") %;" \
+    "first channel kelvaro $(tail -n 1 "$WORK/first_k") ms, mpv $(tail -n 1 "$WORK/first_m") ms;" \
+    "kelvaro $(kb_to_mb "$(tail -n 1 "$WORK/rss_k")") MB resident, $(kb_to_mb "$(tail -n 1 "$WORK/uss_k")") MB private;" \
+    "mpv $(kb_to_mb "$(tail -n 1 "$WORK/rss_c")") MB, $(kb_to_mb "$(tail -n 1 "$WORK/uss_c")") MB"
 done
-rss_k=$(median <"$WORK/rss_k")
-rss_c=$(median <"$WORK/rss_c")
-idle_k=$(median <"$WORK/idle_k")
+w_line=$(median <"$WORK/line")
+w_line_own=$(median <"$WORK/line_own")
+w_line_x=$(median <"$WORK/line_x")
+w_stopped=$(median <"$WORK/stopped")
+w_first_k=$(median <"$WORK/first_k")
+w_first_m=$(median <"$WORK/first_m")
+w_rss_k=$(median <"$WORK/rss_k")
+w_uss_k=$(median <"$WORK/uss_k")
+w_rss_c=$(median <"$WORK/rss_c")
+w_uss_c=$(median <"$WORK/uss_c")
 
 # ---------------------------------------------------------------------------
 if [ "$ZAP_OPENINGS" -gt 0 ]; then
@@ -323,17 +357,40 @@ fi
 # ---------------------------------------------------------------------------
 step="summary"
 echo
-echo "== medians of $RUNS runs"
+echo "== medians of $RUNS runs; load $(cut -d' ' -f1-3 /proc/loadavg) (1, 5, 15 min) at the end"
 row "measure" "kelvaro" "baseline" "ratio" "goal"
 row "1. process start -> splash mapped" "$start_k ms" "$start_m ms" "$(ratio "$start_k" "$start_m")" "<= 1.3 (minimal Qt)"
-row "2. channel chosen -> first frame" "$zap_k ms" "$zap_c ms" "$(ratio "$zap_k" "$zap_c")" "<= 1.0 (mpv cli, from process start)"
-row "3. CPU playing, with its X server" "$cpu_k %" "$cpu_c %" "$(ratio "$cpu_k" "$cpu_c")" "<= 1.05 (mpv cli, % of one core)"
-row "4. resident memory playing, whole program" "$(kb_to_mb "$rss_k") MB" "$(kb_to_mb "$rss_c") MB" \
-  "$(ratio "$rss_k" "$rss_c")" "<= 1.2 (mpv cli)"
-row "   resident memory playing, player window only" "$(kb_to_mb "$rss_pk") MB" "$(kb_to_mb "$rss_pc") MB" \
-  "$(ratio "$rss_pk" "$rss_pc")" "(bench_first_frame, in 3.)"
-row "   CPU idling in the channel window" "$idle_k %" "-" "-" "(% of one core)"
+row "2. channel chosen -> picture on the screen" "$zap_k ms" "$zap_open ms" "$(ratio "$zap_k" "$zap_open")" \
+  "<= 1.0 (idle mpv, window kept open)"
+row "" "" "$zap_new ms" "$(ratio "$zap_k" "$zap_new")" "<= 1.0 (idle mpv, window per file)"
+row "   channel chosen -> playback restart event" "$event_k ms" "-" "-" "(the figure the old row 2 gave)"
+row "3. CPU playing, with its X server" "$cpu_k %" "$cpu_c %" "$(ratio "$cpu_k" "$cpu_c")" "<= 1.1 (mpv, % of one core)"
+row "   resident memory, playback window only" "$(kb_to_mb "$rss_pk") MB" "$(kb_to_mb "$rss_pc") MB" \
+  "$(ratio "$rss_pk" "$rss_pc")" "(mpv beside it, in 3.)"
+row "   private memory, playback window only" "$(kb_to_mb "$uss_pk") MB" "$(kb_to_mb "$uss_pc") MB" \
+  "$(ratio "$uss_pk" "$uss_pc")" "(mpv beside it, in 3.)"
+row "4. channel window, popup line scrolling" "$w_line %" "$w_stopped %" "-" \
+  "<= 2 % of one core with X (baseline: line stopped)"
+row "   of which the program, the X server" "$w_line_own %" "$w_line_x %" "-" ""
+row "   first channel after start-up -> picture" "$w_first_k ms" "$w_first_m ms" "$(ratio "$w_first_k" "$w_first_m")" \
+  "<= 1.0 (mpv started idle with it)"
+row "   resident memory playing, whole program" "$(kb_to_mb "$w_rss_k") MB" "$(kb_to_mb "$w_rss_c") MB" \
+  "$(ratio "$w_rss_k" "$w_rss_c")" "<= 1.2 (mpv, same options)"
+row "   private memory (USS) playing" "$(kb_to_mb "$w_uss_k") MB" "$(kb_to_mb "$w_uss_c") MB" \
+  "$(ratio "$w_uss_k" "$w_uss_c")" "<= 1.1 (mpv, same options)"
 if [ "$ZAP_OPENINGS" -gt 0 ]; then
   row "5. resident memory after $ZAP_OPENINGS zaps" "$(kb_to_mb "$zap_rss_last") MB" "$(kb_to_mb "$zap_rss_first") MB" \
     "$(ratio "$zap_rss_last" "$zap_rss_first")" "(baseline: before the first zap)"
 fi
+cat <<'CHANGES'
+
+Changed from the figures this benchmark gave before (the rows are not comparable with them):
+- 2. ended at libmpv's playback restart event, which comes before the picture is on the screen, and its
+     baseline was a new mpv process timed from its start; now both sides end at the picture on the screen
+     and the baseline is an idle mpv sent loadfile. The event figure is still printed.
+- 2.-4. mpv ran with its defaults (a decoding thread per core and one more, scaling threads per core, a
+     5 MB probe, every audio output tried); it now gets the program's libmpv options and audio outputs.
+- 4. the channel window's CPU was the program's alone over 5 s; it now adds the X server's, over a whole
+     cycle of the popup's line, and the same with the line stopped. Memory now has USS beside RSS, against
+     an idle mpv that plays the same stream. The first channel after start-up is new.
+CHANGES

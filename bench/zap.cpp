@@ -27,8 +27,9 @@ void fail(const std::string& what)
     std::exit(1);
 }
 
-double open_and_wait_first_frame(ui::QtToolkit& tk, const std::string& url)
+Zap open_and_wait_first_frame(ui::QtToolkit& tk, const std::string& url)
 {
+    // The monotonic clock, as in every process of the benchmark.
     using Clock = std::chrono::steady_clock;
     const Clock::time_point chosen = Clock::now();
     tk.load_window(ui::kPlayerWindow);
@@ -52,7 +53,8 @@ double open_and_wait_first_frame(ui::QtToolkit& tk, const std::string& url)
 
     if (failed) fail(url + " could not be played");
     if (!shown) fail("no first frame of " + url + " within " + std::to_string(kFirstFrameTimeoutMs / 1000) + " s");
-    return std::chrono::duration<double, std::milli>(*shown - chosen).count();
+    return {std::chrono::duration_cast<std::chrono::microseconds>(chosen.time_since_epoch()).count(),
+            std::chrono::duration<double, std::milli>(*shown - chosen).count()};
 }
 
 void close_player(ui::QtToolkit& tk) { tk.destroy_window(ui::kPlayerWindow); }

@@ -4,6 +4,7 @@
 // button's close_player does).
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "ui/qt/qt_toolkit.h"
@@ -13,10 +14,18 @@ namespace kelvaro::bench {
 // Ends the benchmark: `what` on standard error, exit code 1.
 [[noreturn]] void fail(const std::string& what);
 
+struct Zap {
+    // When the channel was chosen: CLOCK_MONOTONIC, in microseconds, for
+    // comparison with when another process saw the picture on the screen.
+    std::int64_t chosen_us = 0;
+    // From then to the player's firstFrame(): libmpv's playback restart, which
+    // comes before the picture is on the screen.
+    double first_frame_ms = 0.0;
+};
+
 // Opens the playback window, writes `url` and waits for the player's first
-// frame; the milliseconds from the opening to firstFrame(). Fails when the
-// stream fails or shows nothing within 20 s.
-double open_and_wait_first_frame(ui::QtToolkit& tk, const std::string& url);
+// frame. Fails when the stream fails or shows nothing within 20 s.
+Zap open_and_wait_first_frame(ui::QtToolkit& tk, const std::string& url);
 
 // Closes the playback window as its exit button does.
 void close_player(ui::QtToolkit& tk);
