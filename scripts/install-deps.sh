@@ -3,7 +3,7 @@
 # Idempotent: packages already present are left alone. Run as root.
 set -eu
 
-BUILD="build-essential cmake pkg-config qt6-base-dev libxcb1-dev libmpv-dev libcurl4-openssl-dev libfluidsynth-dev libgtest-dev googletest"
+BUILD="build-essential cmake pkg-config qt6-base-dev libxcb1-dev libxrender-dev libmpv-dev libcurl4-openssl-dev libfluidsynth-dev libgtest-dev googletest"
 RUN="timgm6mb-soundfont fonts-wqy-microhei xdg-utils"
 TEST="xvfb xauth ffmpeg mpv x11-utils imagemagick xdotool python3 procps clang-14 libclang-rt-14-dev python3-aiosmtpd openssl openbox dbus-daemon"
 

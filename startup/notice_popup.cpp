@@ -61,6 +61,7 @@ ui::WindowDef notice_window_definition()
     ControlDef line = control(kAdvertisementLine, ControlKind::TransparentLabel, {0, 232, 384, 16});
     line.text = "流动文字广告招租，点击此处直接发起QQ对话！";
     line.text_color = kYellow;
+    line.scrolls = true;
     line.on_pointer_move = "stop_advertisement_line";
     line.on_left_press = "open_chat_link";
     w.controls.push_back(line);

@@ -1,13 +1,16 @@
-// The playback window's notice line on a real X server, with Qt set up as the
-// program sets it up: however the line steps, the screen shows what Qt draws
-// when it draws the whole window afresh, and so does every part of the
-// window the X server has Qt show again from its backing store.
+// The scrolling lines on a real X server, with Qt set up as the program sets
+// it up: the playback window's notice line, opaque, and the notice popup's
+// advertisement line, yellow text over the popup's picture. However a line
+// steps, the screen shows what Qt draws when it draws the whole window
+// afresh, and so does every part of the window the X server has Qt show again
+// from its backing store.
 #include <gtest/gtest.h>
 
 #include <clocale>
 #include <memory>
 
 #include <QApplication>
+#include <QEvent>
 #include <QImage>
 #include <QPalette>
 #include <QPixmap>
@@ -16,6 +19,7 @@
 
 #include "playback/marquee.h"
 #include "playback/player_window.h"
+#include "startup/notice_popup.h"
 #include "startup/program.h"
 #include "ui/mail/curl_mail_client.h"
 #include "ui/qt/qt_platform.h"
@@ -123,6 +127,110 @@ TEST_F(NoticeLineOnScreen, ShownAgainFromTheBackingStoreAfterSteps)
     settle(300);
     const QImage shown_again = strip_on_screen();
     EXPECT_EQ(shown_again, strip_drawn_afresh());
+}
+
+constexpr int kLineTop = 232;  // the advertisement line's row in the popup
+constexpr int kLineHeight = 16;
+
+// Counts the paint events of the widgets it watches.
+class PaintCounter : public QObject {
+public:
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint) ++paints;
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+class AdvertisementLineOnScreen : public ::testing::Test {
+protected:
+    AdvertisementLineOnScreen()
+        : program(ui::Settings{}, std::make_unique<ui::CurlMailClient>(), ui::make_qt_toolkit),
+          tk(program.toolkit_as<ui::QtToolkit>())
+    {
+        tk.load_window(ui::kNoticeWindow);
+        tk.move_window(ui::kNoticeWindow, 100, 100);
+        EXPECT_TRUE(wait_until([&] { return window()->isVisible(); }, 5000));
+        tk.write(ui::kNoticeWindow, startup::kAdvertisementTimer, Prop::Interval, 0);
+        settle(300);
+    }
+
+    QWidget* window() const { return tk.window_widget(ui::kNoticeWindow); }
+    int line_left() const { return tk.read_int(ui::kNoticeWindow, startup::kAdvertisementLine, Prop::Left); }
+    // The popup restarts its line at the splash window's width, which is its own.
+    void step()
+    {
+        playback::scroll_marquee(tk, ui::kNoticeWindow, startup::kAdvertisementLine, ui::kNoticeWindow);
+    }
+    void steps(int count)
+    {
+        for (int i = 0; i < count; ++i) {
+            step();
+            settle(2);
+        }
+    }
+
+    QImage row_on_screen() const
+    {
+        const QPoint origin = window()->mapToGlobal(QPoint(0, kLineTop));
+        return QGuiApplication::primaryScreen()
+            ->grabWindow(0, origin.x(), origin.y(), window()->width(), kLineHeight)
+            .toImage()
+            .convertToFormat(QImage::Format_RGB32);
+    }
+    QImage row_drawn_afresh() const
+    {
+        return window()
+            ->grab(QRect(0, kLineTop, window()->width(), kLineHeight))
+            .toImage()
+            .convertToFormat(QImage::Format_RGB32);
+    }
+
+    startup::Program program;
+    ui::QtToolkit& tk;
+};
+
+// The text laid over the popup's picture, wherever the line stands: coming in
+// at the right, across, and leaving at the left through its restart.
+TEST_F(AdvertisementLineOnScreen, StepsLeaveWhatQtDrawsAfresh)
+{
+    const int starts[] = {379, 100, -300};
+    for (const int from : starts) {
+        tk.write(ui::kNoticeWindow, startup::kAdvertisementLine, Prop::Left, from);
+        settle(50);
+        steps(90);
+        const QImage stepped = row_on_screen();
+        EXPECT_EQ(stepped, row_drawn_afresh()) << "from " << from << " to " << line_left();
+    }
+    EXPECT_EQ(line_left(), 380 - 6) << "the line restarted at the popup's width";
+}
+
+// Parked below the screen as it waits for the user, the popup draws nothing
+// as its line steps; once it is in sight it shows the line where it is.
+TEST_F(AdvertisementLineOnScreen, ParkedOutOfSightDrawsNothingAndShowsTheLineOnceInSight)
+{
+    steps(20);  // the pictures are there, as in a popup that has been scrolling a while
+    tk.move_window(ui::kNoticeWindow, 100, tk.screen_height());
+    settle(300);
+    PaintCounter counter;
+    window()->installEventFilter(&counter);
+    for (QWidget* child : window()->findChildren<QWidget*>()) child->installEventFilter(&counter);
+    const int before = line_left();
+    steps(60);
+    ASSERT_EQ(line_left(), before - 60);
+    EXPECT_EQ(counter.paints, 0);
+
+    // Slides into sight as it does for the user, its line stepping on.
+    for (int top = tk.screen_height() - 10; top >= tk.screen_height() - 280; top -= 10) {
+        tk.move_window(ui::kNoticeWindow, std::nullopt, top);
+        steps(3);
+    }
+    settle(300);
+    const QImage in_sight = row_on_screen();
+    EXPECT_EQ(in_sight, row_drawn_afresh());
 }
 
 }  // namespace

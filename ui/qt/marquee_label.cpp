@@ -7,6 +7,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QRegion>
+#include <QScreen>
 
 #include "ui/qt/x11_pictures.h"
 
@@ -43,7 +44,7 @@ void MarqueeLabel::move_left_to(int left)
     const QRect before = geometry();
     const QRect after = before.translated(dx, 0);
     const QRect travel = parent ? (before | after) & parent->rect() : QRect();
-    if (travel.isEmpty() || !isVisible() || !opaque()) {
+    if (travel.isEmpty() || !isVisible()) {
         update_backing_store();
         move(left, y());
         return;
@@ -52,8 +53,9 @@ void MarqueeLabel::move_left_to(int left)
     const QRegion shown = shown_within(travel, overlapped);
     if (step_on_x_server(before, after, shown)) return;
     update_backing_store();
-    // Qt shifts an opaque widget that nothing overlaps by itself.
-    if (!overlapped) {
+    // Qt shifts an opaque widget that nothing overlaps by itself, and draws a
+    // transparent one afresh over what lies beneath it.
+    if (!overlapped || !opaque()) {
         move(left, y());
         return;
     }
@@ -96,6 +98,9 @@ bool MarqueeLabel::step_on_x_server(const QRect& before, const QRect& after, con
     const QRegion uncovered = (shown & before) - after;
     const QRegion drawn = (line | uncovered).translated(origin);
     if (!has_32_bit_pixels(stored) || !stored.rect().contains(drawn.boundingRect())) return false;
+    // Of that, what lies on the screen: a window parked out of sight draws nothing.
+    const QRect screen = top->screen()->virtualGeometry();
+    const QRegion visible = QRegion(QRect(top->mapFromGlobal(screen.topLeft()), screen.size())).translated(-origin);
 
     // Of the move, Qt is to draw nothing, in the line or where it was: its
     // pixels follow here. The move comes first: where Qt shifts an opaque
@@ -106,13 +111,22 @@ bool MarqueeLabel::step_on_x_server(const QRect& before, const QRect& after, con
     setAttribute(Qt::WA_UpdatesDisabled, false);
     parent->setAttribute(Qt::WA_UpdatesDisabled, false);
 
-    for (const QRect& part : line)
-        x_server_->copy(x_picture_, part.translated(-after.topLeft()), part.topLeft() + origin);
-    for (const QRect& part : uncovered)
-        x_server_->copy(x_ground_, part.translated(-ground_row_.topLeft()), part.topLeft() + origin);
-    if (drawn.isEmpty()) return true;
-    x_server_->flush();
     stale_ += drawn;
+    const QRegion line_seen = line & visible;
+    const QRegion uncovered_seen = uncovered & visible;
+    if (line_seen.isEmpty() && uncovered_seen.isEmpty()) return true;
+    if (x_picture_is_overlay_) {
+        // The ground everywhere, and the line's text over it where it is now.
+        const QRegion target = (line_seen | uncovered_seen).translated(origin);
+        x_server_->copy_with_overlay(x_ground_, target.boundingRect().topLeft() - (ground_row_.topLeft() + origin),
+                                     x_picture_, after.topLeft() + origin, target);
+    } else {
+        for (const QRect& part : line_seen)
+            x_server_->copy(x_picture_, part.translated(-after.topLeft()), part.topLeft() + origin);
+        for (const QRect& part : uncovered_seen)
+            x_server_->copy(x_ground_, part.translated(-ground_row_.topLeft()), part.topLeft() + origin);
+    }
+    x_server_->flush();
     return true;
 }
 
@@ -135,10 +149,20 @@ void MarqueeLabel::update_backing_store()
     // A line without a picture of its present look is drawn by Qt anew.
     const bool drawn_by_qt = picture_.isNull() || picture_text_ != text() || picture_.size() != size();
     store->beginPaint(shown);
-    if (!drawn_by_qt)
-        for (const QRect& part : shown & line)
-            copy_pixels(picture_, part.translated(-line.topLeft()), stored, part.topLeft());
-    for (const QRect& part : shown - line) copy_pixels(ground_, part.translated(-row.topLeft()), stored, part.topLeft());
+    if (x_picture_is_overlay_) {
+        for (const QRect& part : shown) copy_pixels(ground_, part.translated(-row.topLeft()), stored, part.topLeft());
+        if (!drawn_by_qt) {
+            QPainter painter(&stored);
+            painter.setClipRegion(shown & line);
+            painter.drawImage(line.topLeft(), picture_);
+        }
+    } else {
+        if (!drawn_by_qt)
+            for (const QRect& part : shown & line)
+                copy_pixels(picture_, part.translated(-line.topLeft()), stored, part.topLeft());
+        for (const QRect& part : shown - line)
+            copy_pixels(ground_, part.translated(-row.topLeft()), stored, part.topLeft());
+    }
     store->endPaint();
 }
 
@@ -164,7 +188,10 @@ bool MarqueeLabel::pictures_on_x_server()
         }
     }
     if (!x_server_ || !ground_is_parent_alone()) return false;
-    if (!x_picture_) x_picture_ = x_server_->keep(picture_);
+    if (!x_picture_) {
+        x_picture_is_overlay_ = picture_.hasAlphaChannel();
+        x_picture_ = x_picture_is_overlay_ ? x_server_->keep_overlay(picture_) : x_server_->keep(picture_);
+    }
     const QRect row(0, y(), parentWidget()->width(), height());
     if (row != ground_row_) {
         update_backing_store();
@@ -201,7 +228,7 @@ void MarqueeLabel::forget_x_server()
         if (watched) watched->removeEventFilter(this);
     watched_.clear();
     if (x_server_) {
-        if (x_picture_) x_server_->drop(x_picture_);
+        drop_x_picture();
         if (x_ground_) x_server_->drop(x_ground_);
     }
     x_server_.reset();
@@ -230,17 +257,15 @@ void MarqueeLabel::step_through_qt(const QRect& before, const QRect& after, cons
 void MarqueeLabel::paintEvent(QPaintEvent* event)
 {
     const bool stale = picture_.isNull() || picture_text_ != text();
-    // A transparent line is drawn as any label is: its text could only be
-    // kept in a picture with an alpha channel, where Qt gives up subpixel
-    // antialiasing.
-    if (drawing_picture_ || stale || !opaque()) {
+    if (drawing_picture_ || stale) {
         // QLabel's own drawing: into the picture, or on screen until there is one.
         EventLabel::paintEvent(event);
         // A widget cannot be rendered while it paints: the picture follows.
-        if (stale && !drawing_picture_ && opaque())
+        if (stale && !drawing_picture_)
             QMetaObject::invokeMethod(this, &MarqueeLabel::draw_picture, Qt::QueuedConnection);
         return;
     }
+    // Over what lies beneath, where the picture has an alpha channel.
     const qreal ratio = picture_.devicePixelRatio();
     const QRectF area = event->rect();
     QPainter painter(this);
@@ -273,11 +298,15 @@ bool MarqueeLabel::opaque() const
 
 void MarqueeLabel::draw_picture()
 {
-    if ((!picture_.isNull() && picture_text_ == text()) || !opaque()) return;
+    if (!picture_.isNull() && picture_text_ == text()) return;
     const qreal ratio = devicePixelRatioF();
-    QImage picture(size() * ratio, QImage::Format_RGB32);
+    // A transparent line's text, with the alpha channel that lets what lies
+    // beneath show through. Qt gives up subpixel antialiasing there, as it
+    // must where it cannot know the colours beneath.
+    const bool covers = opaque();
+    QImage picture(size() * ratio, covers ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied);
     picture.setDevicePixelRatio(ratio);
-    picture.fill(palette().color(backgroundRole()));
+    picture.fill(covers ? palette().color(backgroundRole()) : QColor(Qt::transparent));
     drawing_picture_ = true;
     render(&picture, QPoint(), QRegion(), QWidget::RenderFlags());
     drawing_picture_ = false;
@@ -289,7 +318,16 @@ void MarqueeLabel::draw_picture()
 void MarqueeLabel::forget_picture()
 {
     picture_ = QImage();
-    if (x_picture_) x_server_->drop(x_picture_);
+    drop_x_picture();
+}
+
+void MarqueeLabel::drop_x_picture()
+{
+    if (!x_picture_) return;
+    if (x_picture_is_overlay_)
+        x_server_->drop_overlay(x_picture_);
+    else
+        x_server_->drop(x_picture_);
     x_picture_ = 0;
 }
 

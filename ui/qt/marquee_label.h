@@ -4,14 +4,16 @@
 // Laid out and drawn afresh on every step, with every control above it, such a
 // line cost several times the CPU of the video it runs under; shifted and
 // drawn column by column through Qt's repaint machinery, still over a quarter
-// of it. An opaque line is therefore drawn once into a picture, which goes to
-// the X server together with what its parent shows beneath it: each step then
-// has the X server copy the line, where it shows, from there into the window.
-// Qt's backing store is brought up to date only before Qt next draws or shows
-// the window again from it, so that it shows the line where it is. Where that
-// cannot be done (not on X11, a scaled screen), the line is shifted through
-// Qt where other controls overlap it, and moved as any widget where nothing
-// does. A transparent line is drawn and moved as any label.
+// of it. A line is therefore drawn once into a picture, which goes to the X
+// server together with what its parent shows beneath it: each step then has
+// the X server copy the line, where it shows, from there into the window. A
+// transparent line's picture has an alpha channel, and the X server lays it
+// over the ground (RENDER). Where the window lies off the screen, a step
+// draws nothing. Qt's backing store is brought up to date only before Qt next
+// draws or shows the window again from it, so that it shows the line where it
+// is. Where that cannot be done (not on X11, a scaled screen), an opaque line
+// is shifted through Qt where other controls overlap it, and any line is
+// moved as any widget otherwise.
 #pragma once
 
 #include <cstdint>
@@ -61,13 +63,16 @@ private:
     // What the parent shows beneath the line's row, for the pictures.
     bool ground_is_parent_alone() const;
     void forget_x_server();
+    void drop_x_picture();
     // Brings Qt's backing store up to date where the X server was drawn on
     // behind its back: the line where it is now, the ground elsewhere.
     void update_backing_store();
     // Shifts the line's pixels through Qt where it shows.
     void step_through_qt(const QRect& before, const QRect& after, const QRegion& shown);
 
-    // An opaque line as QLabel draws it, for the text, font, palette and size it was drawn with.
+    // The line as QLabel draws it, for the text, font, palette and size it was
+    // drawn with: over its background colour, or over nothing (alpha 0) where
+    // it is transparent.
     QImage picture_;
     QString picture_text_;
     bool drawing_picture_ = false;
@@ -77,6 +82,7 @@ private:
     std::unique_ptr<X11Pictures> x_server_;
     WId x_server_window_ = 0;  // the window x_server_ was sought for
     std::uint32_t x_picture_ = 0;
+    bool x_picture_is_overlay_ = false;  // kept with its alpha channel, to be laid over the ground
     std::uint32_t x_ground_ = 0;
     QImage ground_;
     QRect ground_row_;
