@@ -290,6 +290,8 @@ TEST(MailSettings, ServerAddressIsWrittenIntoTheUrlOnlyAsItIs)
         {"[127.0.0.1]", 25, MailTls::StartTls, std::nullopt},
         {"fe80::1%eth0", 25, MailTls::StartTls, std::nullopt},
         {"[::1]/x]", 25, MailTls::StartTls, std::nullopt},
+        {std::string("::1\0.kelvaro.invalid", 20), 25, MailTls::StartTls, std::nullopt},
+        {std::string("[::1\0]", 6), 25, MailTls::StartTls, std::nullopt},
         {"邮件", 25, MailTls::StartTls, std::nullopt},
     };
     for (const Case& c : cases) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "ui/mail/curl_library.h"
+#include "ui/mail/mail_address.h"
 #include "ui/mail/mail_message.h"
 
 namespace kelvaro::ui {
@@ -56,8 +57,7 @@ std::optional<std::string> url_host(const std::string& host)
 {
     const bool bracketed = host.size() >= 2 && host.front() == '[' && host.back() == ']';
     const std::string address = bracketed ? host.substr(1, host.size() - 2) : host;
-    in6_addr parsed{};
-    if (::inet_pton(AF_INET6, address.c_str(), &parsed) == 1) return "[" + address + "]";
+    if (is_ipv6_address(address)) return "[" + address + "]";
     if (bracketed || !is_host_name(host)) return std::nullopt;
     return host;
 }
