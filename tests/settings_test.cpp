@@ -7,9 +7,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <future>
@@ -444,26 +446,28 @@ TEST_F(SettingsFiles, EnvironmentLinkedAsStreamsFileIsNotEchoed)
     char seconds[] = "60";
     char* argv[] = {sleep_name, seconds, nullptr};
 
-    // The pipe closes on the exec: reading its end of file means the new
-    // environment is in place.
+    // The pipe closes on the exec: its end of file means the new environment
+    // is in place, and a failed exec writes its error number instead.
     int started[2];
     ASSERT_EQ(::pipe2(started, O_CLOEXEC), 0);
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
         ::execve("/bin/sleep", argv, envp.data());
+        const int error = errno;
+        [[maybe_unused]] const ssize_t written = ::write(started[1], &error, sizeof error);
         ::_exit(127);
     }
     ::close(started[1]);
-    char byte = 0;
-    const ssize_t got = ::read(started[0], &byte, 1);
+    int error = 0;
+    const ssize_t got = ::read(started[0], &error, sizeof error);
     ::close(started[0]);
     fs::create_symlink("/proc/" + std::to_string(child) + "/environ", dir / "streams.tsv");
 
     const Settings s = load();
     ::kill(child, SIGKILL);
     ::waitpid(child, nullptr, 0);
-    ASSERT_EQ(got, 0) << "sleep was not started";
+    ASSERT_EQ(got, 0) << "/bin/sleep could not be started: " << std::strerror(error);
     EXPECT_TRUE(s.stream_overrides.empty());
     EXPECT_NE(diag.find(path("streams.tsv") + ":2: category: no such category (not a number)"), std::string::npos)
         << diag;
