@@ -72,8 +72,8 @@ constexpr std::string_view kMms = "mms://";
 // The certificates an https stream's server is checked against: those named by
 // SSL_CERT_FILE, as for other TLS clients, else the system's bundle. Named
 // explicitly because a libavformat built on OpenSSL may trust no certificate
-// unless told where the bundle lies; one built on GnuTLS finds it alone, which is what
-// remains where no bundle is found here.
+// unless told where the bundle lies; one built on GnuTLS, left without a file
+// where none is found here, reads the system's certificates itself.
 std::string trusted_certificates_file()
 {
     if (const char* chosen = std::getenv("SSL_CERT_FILE"); chosen && *chosen) return chosen;
@@ -94,6 +94,17 @@ std::string trusted_certificates_file()
 // that is not trusted or names another host, a failed handshake) in lines
 // that begin so.
 constexpr std::string_view kTlsLogPrefix = "tls: ";
+
+// A line of libmpv's log as one line of this program's: without its line end,
+// and with control characters (which the host name of an address may bring
+// along) shown as '?'.
+std::string one_printable_line(std::string_view text)
+{
+    std::string line(text.substr(0, text.find_last_not_of("\r\n") + 1));
+    for (char& c : line)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
+    return line;
+}
 
 // The playlist entry a loadfile reply names; -1 when it names none.
 std::int64_t reply_entry(const mpv_event& event)
@@ -374,7 +385,7 @@ void MpvPlayer::handle_event(const mpv_event& event)
     case MPV_EVENT_LOG_MESSAGE: {
         const auto& message = *static_cast<const mpv_event_log_message*>(event.data);
         if (std::string_view(message.prefix) == "ffmpeg" && std::string_view(message.text).starts_with(kTlsLogPrefix))
-            tls_refusal_ = trimmed_address(message.text);
+            tls_refusal_ = one_printable_line(message.text);
         return;
     }
     case MPV_EVENT_SHUTDOWN:
