@@ -253,6 +253,34 @@ TEST_F(Player, KeysOverThePictureLeaveThePlayerPlaying)
     EXPECT_GT(distinct_colours(player), 20);
 }
 
+// The compact controls drawn over the picture answer the mouse: their pause
+// button pauses and resumes.
+TEST_F(Player, CompactControlsPauseAndResume)
+{
+    play_test_stream();
+    // The controls show while the pointer moves over the picture; their pause
+    // button lies at the left end of their bar along the bottom edge.
+    const QPoint pause_button = player->mapToGlobal(QPoint(8, player->height() - 8));
+    move_to(pause_button - QPoint(0, 40));
+    move_to(pause_button);
+    // The bar darkens the white stripe of the test picture at the right end.
+    const auto bar_shown = [&] {
+        const QPoint corner = player->mapToGlobal(QPoint(player->width() - 80, player->height() - 30));
+        const QImage strip = QGuiApplication::primaryScreen()->grabWindow(0, corner.x(), corner.y(), 70, 28).toImage();
+        int white = 0;
+        for (int y = 0; y < strip.height(); ++y)
+            for (int x = 0; x < strip.width(); ++x)
+                white += qGray(strip.pixel(x, y)) > 240;
+        return white < strip.width() * strip.height() / 2;
+    };
+    ASSERT_TRUE(wait_until(bar_shown, 5000));
+    for (const bool paused : {true, false}) {
+        SCOPED_TRACE(paused);
+        ASSERT_TRUE(xdotool({"click", "1"}));
+        EXPECT_TRUE(wait_until([&] { return player->paused() == paused; }, 5000));
+    }
+}
+
 // A pause by a key over the picture holds the current address only: the next
 // one starts playing.
 TEST_F(Player, EachAddressStartsPlayingAfterAPause)
