@@ -1,7 +1,7 @@
 // Real peers on 127.0.0.1 for the playback tests: a test stream made with
-// ffmpeg, an HTTP or https server that serves it, a server that accepts connections and
-// never answers, one that records what each connection sends, and a port where
-// nothing listens.
+// ffmpeg, an HTTP or https server that serves it, a server that accepts
+// connections and never answers, one that records what each connection sends,
+// and a port where nothing listens.
 #pragma once
 
 #include <atomic>

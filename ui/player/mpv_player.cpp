@@ -437,7 +437,7 @@ void MpvPlayer::on_load_failed(int error)
     entry_ = -1;
     if (!tls_refusal_.empty()) {
         // The address itself stays unprinted: it may carry an account or a token.
-        std::fprintf(stderr, "kelvaro: an https stream was not played, its server was refused: %s\n",
+        std::fprintf(stderr, "kelvaro: an https stream was not played, its secure connection failed: %s\n",
                      tls_refusal_.c_str());
         tls_refusal_.clear();
     }
