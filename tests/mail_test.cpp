@@ -200,8 +200,9 @@ TEST(MailSecurity, CertificatesFileIsTakenOnlyAsARegularFileOfBoundedSize)
         auto connected = std::async(std::launch::async, [&] { return connection.connect_mail_server(settings, {}); });
         if (connected.wait_for(seconds(10)) != std::future_status::ready) {
             ADD_FAILURE() << "connecting hangs on the file";
-            // Let the hung open return, so that the test fails rather than hangs.
-            ::close(::open(settings.ca_file.c_str(), O_WRONLY | O_NONBLOCK));
+            // Lets each hung open of the FIFO return, so that the test fails rather than hangs.
+            while (connected.wait_for(milliseconds(100)) != std::future_status::ready)
+                ::close(::open(settings.ca_file.c_str(), O_WRONLY | O_NONBLOCK));
         }
         EXPECT_EQ(connected.get(), c.failure == nullptr) << connection.last_error();
         if (c.failure) {
