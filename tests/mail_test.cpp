@@ -409,9 +409,9 @@ TEST(MailWaits, SilentServerIsGivenUpWithinTheConnectBound)
     EXPECT_EQ(connection.last_error().find(kPassword), std::string::npos);
 }
 
-// Room for a loaded machine between a bound and the moment it shows. Each bound
-// the tests give is more than this below ten times itself, so that a bound
-// ten times too large cannot pass.
+// Room for a loaded machine between a bound and the moment it shows; every
+// bound a test gives lies further than this below ten times itself, so that a
+// bound ten times too large cannot pass.
 constexpr milliseconds kSlack{2500};
 
 TEST(MailWaits, EachBoundEndsWhatOutlastsIt)

@@ -166,8 +166,8 @@ private:
 
 // One connection: the easy handle that talks to the server and the multi
 // handle that drives it. The logged-in connection stays in the multi handle's
-// cache between the login and the sending; destroying the multi handle closes
-// it, with QUIT.
+// cache between the login, the sending and close(); destroying the multi
+// handle closes it, with QUIT unless the sockets have been shut down.
 struct CurlMailConnection::Session {
     const MailBounds bounds;
     const Clock::time_point deadline = Clock::now() + bounds.whole;
@@ -388,6 +388,6 @@ void CurlMailConnection::close(std::stop_token stop)
     session_.reset();
 }
 
-std::unique_ptr<MailConnection> CurlMailClient::new_connection() { return std::make_unique<CurlMailConnection>(bounds_); }
+std::unique_ptr<MailConnection> CurlMailClient::new_connection() { return std::make_unique<CurlMailConnection>(); }
 
 }  // namespace kelvaro::ui

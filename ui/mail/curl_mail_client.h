@@ -58,11 +58,7 @@ private:
 
 class CurlMailClient final : public MailClient {
 public:
-    explicit CurlMailClient(MailBounds bounds = {}) : bounds_(bounds) {}
     std::unique_ptr<MailConnection> new_connection() override;
-
-private:
-    MailBounds bounds_;
 };
 
 }  // namespace kelvaro::ui
