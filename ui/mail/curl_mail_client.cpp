@@ -202,6 +202,7 @@ struct CurlMailConnection::Session {
     {
         const auto interrupt = interrupt_on(stop);
         const std::jthread watchdog([interrupter = interrupter, deadline = deadline](std::stop_token closed) {
+            // Nothing notifies it: the wait ends at the deadline, or early once closing is over.
             std::mutex mutex;
             std::condition_variable_any never;
             std::unique_lock lock(mutex);
