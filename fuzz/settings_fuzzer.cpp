@@ -31,16 +31,29 @@ bool has_control_character(std::string_view s)
     return false;
 }
 
+// The characters that set the direction of text, in UTF-8.
+constexpr std::string_view kDirectionControls[] = {
+    "\xd8\x9c",     "\xe2\x80\x8e", "\xe2\x80\x8f", "\xe2\x80\xaa", "\xe2\x80\xab", "\xe2\x80\xac",
+    "\xe2\x80\xad", "\xe2\x80\xae", "\xe2\x81\xa6", "\xe2\x81\xa7", "\xe2\x81\xa8", "\xe2\x81\xa9",
+};
+
+bool has_direction_control(std::string_view s)
+{
+    for (const std::string_view control : kDirectionControls)
+        if (s.find(control) != std::string_view::npos) return true;
+    return false;
+}
+
 // Control characters other than the line ends, bytes that never occur in
-// UTF-8, C1 controls, bidi overrides and isolates, byte order marks.
+// UTF-8, C1 controls, direction marks, embeddings, overrides and isolates,
+// byte order marks.
 bool messages_are_visible(std::string_view diag)
 {
     for (const char ch : diag) {
         const auto byte = static_cast<unsigned char>(ch);
         if ((byte < 0x20 && byte != '\n') || byte == 0x7f || byte == 0xc0 || byte == 0xc1 || byte >= 0xf5) return false;
     }
-    for (std::string_view hidden : {"\xe2\x80\xae", "\xe2\x81\xa6", "\xef\xbb\xbf"})
-        if (diag.find(hidden) != std::string_view::npos) return false;
+    if (has_direction_control(diag) || diag.find("\xef\xbb\xbf") != std::string_view::npos) return false;
     for (std::size_t at = diag.find('\xc2'); at != std::string_view::npos; at = diag.find('\xc2', at + 1))
         if (at + 1 < diag.size() && static_cast<unsigned char>(diag[at + 1]) < 0xa0) return false;
     return true;
@@ -53,7 +66,10 @@ bool values_fit(const Settings& s)
           &s.feedback_recipient, &s.mail_ca_file, &s.website_url, &s.chat_account, &s.author_nickname,
           &s.author_short_name_1, &s.author_short_name_2, &s.author_second_account, &s.author_second_email,
           &s.author_yy_id, &s.author_website})
-        if (has_control_character(*text)) return false;
+        if (has_control_character(*text) || (text != &s.mail_account_password && has_direction_control(*text)))
+            return false;
+    if (kelvaro::ui::address_fault(s.website_url, kelvaro::ui::kWebSchemes) != kelvaro::ui::AddressFault::None)
+        return false;
     if (s.chat_account.empty() || s.chat_account.find_first_not_of("0123456789") != std::string::npos) return false;
     for (const std::string* address : {&s.feedback_sender, &s.feedback_recipient})
         if (!address->empty() && !kelvaro::ui::is_mail_address(*address)) return false;

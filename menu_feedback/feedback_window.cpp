@@ -72,6 +72,13 @@ struct Sending {
     std::unique_ptr<ui::MailConnection> connection;
 };
 
+// Takes leave of the server once the connection has done its work. The
+// program's end cuts the wait short.
+void close_connection(ui::Toolkit& tk, const std::shared_ptr<Sending>& sending)
+{
+    tk.run_in_background([sending](std::stop_token stop) { sending->connection->close(stop); }, [] {});
+}
+
 void open_feedback(ui::Toolkit& tk, FeedbackWindowOpenings& openings)
 {
     if (!tk.window_exists(ui::kFeedbackWindow)) ++openings.count;
@@ -87,7 +94,9 @@ void report(ui::Toolkit& tk, bool sent)
 }
 
 // Reads the message and the two addresses, in this order, and sends them over
-// the connection that stands.
+// the connection that stands. The answer depends on the server's reply to the
+// message and comes as soon as that reply is in: taking leave of the server
+// follows on its own.
 void send_message(ui::Toolkit& tk, const std::shared_ptr<Sending>& sending)
 {
     std::string message = tk.read_text(ui::kFeedbackWindow, kMessageField, Prop::Text);
@@ -96,11 +105,12 @@ void send_message(ui::Toolkit& tk, const std::shared_ptr<Sending>& sending)
     tk.compute_in_background(
         [sending, message = std::move(message), recipient = std::move(recipient),
          sender = std::move(sender)](std::stop_token stop) {
-            const bool sent = sending->connection->send_mail(kSubject, message, recipient, sender, stop);
-            sending->connection.reset();
-            return sent;
+            return sending->connection->send_mail(kSubject, message, recipient, sender, stop);
         },
-        [&tk](bool sent) { report(tk, sent); });
+        [&tk, sending](bool sent) {
+            close_connection(tk, sending);  // before the box, which waits for the user
+            report(tk, sent);
+        });
 }
 
 void send_feedback(const ui::Services& services, const std::shared_ptr<const FeedbackWindowOpenings>& openings)
@@ -122,7 +132,7 @@ void send_feedback(const ui::Services& services, const std::shared_ptr<const Fee
             if (!tk.window_exists(ui::kFeedbackWindow) || openings->count != window) {
                 // The user has closed the window with the message: the
                 // connection is closed unused.
-                tk.run_in_background([sending](std::stop_token) { sending->connection.reset(); }, [] {});
+                close_connection(tk, sending);
                 return;
             }
             send_message(tk, sending);

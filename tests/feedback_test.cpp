@@ -108,6 +108,8 @@ TEST_F(Feedback, ConnectsThenReadsTheFieldsThenSendsThenThanks)
     finish_step();
     EXPECT_EQ(app.mail->calls.back(), "send");
     EXPECT_EQ(boxes(app.tk), Boxes{kThanks});
+    EXPECT_EQ(app.tk.background_jobs_pending(), 1u);  // taking leave of the server
+    finish_step();
     EXPECT_EQ(app.tk.background_jobs_pending(), 0u);
 
     // Neither the box nor the sending closes the window or touches the message.
@@ -358,10 +360,12 @@ TEST_F(Feedback, DefinitionAndPointers)
 }
 
 // What happens to each press's connection: a mail facility that tells the
-// connections apart and records when each is closed. The record belongs to the
-// test, so it outlasts the program.
+// connections apart and records when each takes leave of the server and when
+// it is gone. The record belongs to the test, so it outlasts the program.
 struct ConnectionRecord {
-    std::vector<std::string> events;   // "open 1", "connect 1", "send 1", "close 1"
+    // "open 1", "connect 1", "send 1", "quit 1" (or "quit 1 stopped" when the
+    // program's end had asked it to stop), "close 1"
+    std::vector<std::string> events;
     std::deque<bool> connect_results;  // one per connection, in order; true once used up
     int opened = 0;
 };
@@ -395,6 +399,10 @@ private:
             record_.events.push_back("send " + id_);
             return true;
         }
+        void close(std::stop_token stop) override
+        {
+            record_.events.push_back("quit " + id_ + (stop.stop_requested() ? " stopped" : ""));
+        }
 
     private:
         ConnectionRecord& record_;
@@ -403,15 +411,28 @@ private:
     ConnectionRecord& record_;
 };
 
+// The headless toolkit whose background work sees the stop request that the
+// program's end makes, once the test has made it.
+class EndingToolkit final : public ui::HeadlessToolkit {
+public:
+    using HeadlessToolkit::HeadlessToolkit;
+    void run_in_background(BackgroundWork work, std::function<void()> done) override
+    {
+        HeadlessToolkit::run_in_background(
+            [work = std::move(work), stop = ending.get_token()](std::stop_token) { work(stop); }, std::move(done));
+    }
+    std::stop_source ending;
+};
+
 class FeedbackConnections : public ::testing::Test {
 protected:
     FeedbackConnections()
         : program(std::make_unique<startup::Program>(
               mail_settings(), std::make_unique<RecordedConnections>(record),
               [](const ui::Definitions& defs, const ui::HandlerRegistry& handlers) {
-                  return std::make_unique<ui::HeadlessToolkit>(defs, handlers);
+                  return std::make_unique<EndingToolkit>(defs, handlers);
               })),
-          tk(program->toolkit_as<ui::HeadlessToolkit>())
+          tk(program->toolkit_as<EndingToolkit>())
     {
     }
     void SetUp() override
@@ -425,7 +446,7 @@ protected:
 
     ConnectionRecord record;  // declared first: outlives the program
     std::unique_ptr<startup::Program> program;
-    ui::HeadlessToolkit& tk;
+    EndingToolkit& tk;
 };
 
 TEST_F(FeedbackConnections, EachPressHasItsOwnConnectionClosedOnceItsWorkIsDone)
@@ -440,9 +461,14 @@ TEST_F(FeedbackConnections, EachPressHasItsOwnConnectionClosedOnceItsWorkIsDone)
     EXPECT_EQ(record.events, (Events{"open 1", "open 2", "connect 1", "close 1", "connect 2"}));
     EXPECT_EQ(boxes(tk), Boxes{kApology});
 
+    // The box answers the sending at once; taking leave of the server follows.
     finish_step();
-    EXPECT_EQ(record.events, (Events{"open 1", "open 2", "connect 1", "close 1", "connect 2", "send 2", "close 2"}));
+    EXPECT_EQ(record.events, (Events{"open 1", "open 2", "connect 1", "close 1", "connect 2", "send 2"}));
     EXPECT_EQ(boxes(tk), (Boxes{kApology, kThanks}));
+    finish_step();
+    EXPECT_EQ(record.events,
+              (Events{"open 1", "open 2", "connect 1", "close 1", "connect 2", "send 2", "quit 2", "close 2"}));
+    EXPECT_EQ(tk.background_jobs_pending(), 0u);
 }
 
 TEST_F(FeedbackConnections, ClosingTheWindowWhileConnectingClosesTheConnectionUnused)
@@ -450,8 +476,25 @@ TEST_F(FeedbackConnections, ClosingTheWindowWhileConnectingClosesTheConnectionUn
     press_send();
     ASSERT_TRUE(tk.click(ui::kFeedbackWindow, menu_feedback::kCloseButton));
     while (tk.background_jobs_pending() != 0) finish_step();
-    EXPECT_EQ(record.events, (Events{"open 1", "connect 1", "close 1"}));
+    EXPECT_EQ(record.events, (Events{"open 1", "connect 1", "quit 1", "close 1"}));
     EXPECT_TRUE(tk.message_boxes().empty());
+}
+
+TEST_F(FeedbackConnections, ProgramEndingCutsShortTakingLeaveOfTheServer)
+{
+    // Two presses: the first one's window is closed while it connects, the
+    // second one's mail goes out. The program's end is asked for before either
+    // connection takes leave of the server, which may wait on the server.
+    press_send();
+    ASSERT_TRUE(tk.click(ui::kFeedbackWindow, menu_feedback::kCloseButton));
+    ASSERT_TRUE(tk.click(ui::kChannelWindow, catalogue::kFeedbackButton));
+    press_send();
+    finish_step();
+    ASSERT_EQ(record.events, (Events{"open 1", "open 2", "connect 1", "connect 2"}));
+    tk.ending.request_stop();
+    while (tk.background_jobs_pending() != 0) finish_step();
+    EXPECT_EQ(record.events, (Events{"open 1", "open 2", "connect 1", "connect 2", "quit 1 stopped", "close 1",
+                                     "send 2", "quit 2 stopped", "close 2"}));
 }
 
 TEST_F(FeedbackConnections, ProgramEndingWhileAMailIsOnItsWayClosesTheConnection)

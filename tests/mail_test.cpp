@@ -2,8 +2,14 @@
 // server that never answers and a port where nothing listens.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <future>
 #include <memory>
 #include <optional>
 #include <regex>
@@ -86,6 +92,7 @@ TEST(MailDelivery, EveryMessageArrivesUnchangedOverAConnectionOfItsOwn)
             ASSERT_TRUE(connection.connect_mail_server(settings_for(peer), {})) << connection.last_error();
             ASSERT_TRUE(connection.send_mail(kSubject, bodies[i], kRecipient, kSender, {})) << connection.last_error();
             EXPECT_EQ(connection.last_error(), "");
+            connection.close({});
         }
         ASSERT_EQ(peer.mails().size(), i + 1);
         EXPECT_EQ(peer.connection_count(), number) << "the login and the sending share one connection";
@@ -127,7 +134,7 @@ TEST(MailSecurity, LogsInOnlyOverTheProtectionAskedFor)
         {"STARTTLS, certificate verified", Security::StartTls, "IP:127.0.0.1", MailTls::StartTls, true, nullptr},
         {"TLS from the first byte, verified", Security::Tls, "IP:127.0.0.1", MailTls::Tls, true, nullptr},
         {"plain text, chosen", Security::Plain, "", MailTls::None, false, nullptr},
-        {"server without STARTTLS", Security::Plain, "", MailTls::StartTls, true, "STARTTLS not supported"},
+        {"server without STARTTLS", Security::Plain, "", MailTls::StartTls, false, "STARTTLS not supported"},
         {"certificate for another address", Security::StartTls, "IP:127.0.0.2", MailTls::StartTls, true,
          "no alternative certificate subject name matches"},
         {"certificate nobody vouches for", Security::StartTls, "IP:127.0.0.1", MailTls::StartTls, false,
@@ -158,6 +165,52 @@ TEST(MailSecurity, LogsInOnlyOverTheProtectionAskedFor)
         }
     }
     EXPECT_EQ(testing::internal::GetCapturedStderr().find(kPassword), std::string::npos);
+}
+
+TEST(MailSecurity, CertificatesFileIsTakenOnlyAsARegularFileOfBoundedSize)
+{
+    std::string pattern = (std::filesystem::temp_directory_path() / "kelvaro-certificates-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    const std::filesystem::path folder = pattern;
+    const SmtpServer peer(with_login());
+    const auto path = [&](const char* name) { return (folder / name).string(); };
+
+    ASSERT_EQ(::mkfifo(path("fifo.pem").c_str(), 0600), 0);
+    std::filesystem::create_directory(path("folder.pem"));
+    std::ofstream(path("empty.pem")).close();
+    std::filesystem::copy_file(peer.certificate_file(), path("too-large.pem"));
+    std::filesystem::resize_file(path("too-large.pem"), kMaxCertificatesFileBytes + 1);
+    std::filesystem::create_symlink(peer.certificate_file(), path("link.pem"));
+
+    struct Case {
+        const char* file;
+        const char* failure;  // part of the reason given; nullptr: connects
+    };
+    const Case cases[] = {
+        {"fifo.pem", "FIFO"},         {"folder.pem", "folder"},  {"empty.pem", "empty"},
+        {"too-large.pem", "larger"},  {"missing.pem", "does not exist"},
+        {"link.pem", nullptr},  // a link to the certificate is as good as the certificate
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        MailServer settings = settings_for(peer);
+        settings.ca_file = path(c.file);
+        const int connections = peer.connection_count();
+        CurlMailConnection connection;
+        auto connected = std::async(std::launch::async, [&] { return connection.connect_mail_server(settings, {}); });
+        if (connected.wait_for(seconds(10)) != std::future_status::ready) {
+            ADD_FAILURE() << "connecting hangs on the file";
+            // Lets each hung open of the FIFO return, so that the test fails rather than hangs.
+            while (connected.wait_for(milliseconds(100)) != std::future_status::ready)
+                ::close(::open(settings.ca_file.c_str(), O_WRONLY | O_NONBLOCK));
+        }
+        EXPECT_EQ(connected.get(), c.failure == nullptr) << connection.last_error();
+        if (c.failure) {
+            EXPECT_NE(connection.last_error().find(c.failure), std::string::npos) << connection.last_error();
+            EXPECT_EQ(peer.connection_count(), connections) << "refused before connecting";
+        }
+    }
+    std::filesystem::remove_all(folder);
 }
 
 TEST(MailLogin, RefusedLoginSendsNothing)
@@ -242,19 +295,32 @@ TEST(MailConnectionLifetime, OneSendingPerConnectionAndNothingLeftOpen)
         CurlMailConnection connection;
         ASSERT_TRUE(connection.connect_mail_server(settings_for(peer), {}));
         ASSERT_TRUE(connection.send_mail(kSubject, kPrompt, kRecipient, kSender, {}));
-        EXPECT_FALSE(connection.send_mail(kSubject, kPrompt, kRecipient, kSender, {})) << "already closed";
+        EXPECT_FALSE(connection.send_mail(kSubject, kPrompt, kRecipient, kSender, {})) << "already used";
+        connection.close({});
+        EXPECT_FALSE(connection.send_mail(kSubject, kPrompt, kRecipient, kSender, {})) << "closed";
     }
     EXPECT_EQ(peer.mails().size(), 1U);
     EXPECT_EQ(peer.connection_count(), 1);
 
-    {
-        const std::unique_ptr<MailConnection> abandoned = CurlMailClient().new_connection();
-        ASSERT_TRUE(abandoned->connect_mail_server(settings_for(peer), {}));
+    // Closed unused, it takes leave all the same; abandoned, it is dropped
+    // without a word, so that destroying a connection never waits.
+    struct Case {
+        const char* what;
+        bool closed;
+    };
+    for (const Case c : {Case{"closed unused", true}, Case{"abandoned", false}}) {
+        SCOPED_TRACE(c.what);
+        const int number = peer.connection_count() + 1;
+        {
+            const std::unique_ptr<MailConnection> unused = CurlMailClient().new_connection();
+            ASSERT_TRUE(unused->connect_mail_server(settings_for(peer), {}));
+            if (c.closed) unused->close({});
+        }
+        ASSERT_EQ(peer.connection_count(), number);
+        EXPECT_TRUE(peer.all_connections_closed());
+        EXPECT_EQ(peer.transcript(number).find("QUIT") != std::string::npos, c.closed);
+        EXPECT_EQ(peer.transcript(number).find("MAIL FROM"), std::string::npos);
     }
-    ASSERT_EQ(peer.connection_count(), 2);
-    EXPECT_TRUE(peer.all_connections_closed());
-    EXPECT_NE(peer.transcript(2).find("QUIT"), std::string::npos);
-    EXPECT_EQ(peer.transcript(2).find("MAIL FROM"), std::string::npos);
     EXPECT_EQ(peer.mails().size(), 1U);
     EXPECT_EQ(open_descriptors(), descriptors);
 }
@@ -290,6 +356,8 @@ TEST(MailSettings, ServerAddressIsWrittenIntoTheUrlOnlyAsItIs)
         {"[127.0.0.1]", 25, MailTls::StartTls, std::nullopt},
         {"fe80::1%eth0", 25, MailTls::StartTls, std::nullopt},
         {"[::1]/x]", 25, MailTls::StartTls, std::nullopt},
+        {std::string("::1\0.kelvaro.invalid", 20), 25, MailTls::StartTls, std::nullopt},
+        {std::string("[::1\0]", 6), 25, MailTls::StartTls, std::nullopt},
         {"邮件", 25, MailTls::StartTls, std::nullopt},
     };
     for (const Case& c : cases) {
@@ -341,6 +409,84 @@ TEST(MailWaits, SilentServerIsGivenUpWithinTheConnectBound)
     EXPECT_EQ(connection.last_error().find(kPassword), std::string::npos);
 }
 
+// Room for a loaded machine between a bound and the moment it shows; every
+// bound a test gives lies further than this below ten times itself, so that a
+// bound ten times too large cannot pass.
+constexpr milliseconds kSlack{2500};
+
+TEST(MailWaits, EachBoundEndsWhatOutlastsIt)
+{
+    struct Case {
+        const char* what;
+        bool silent;  // a server that accepts and never greets; otherwise smtp_server.py
+        milliseconds reply_delay;
+        const char* stall;
+        MailBounds bounds;
+        milliseconds bound;        // the bound that ends it
+        bool counted_from_sending;  // rather than from the start of connecting
+    };
+    const Case cases[] = {
+        {"no greeting: the connect bound", true, {}, "", {milliseconds(500), seconds(10), seconds(20)},
+         milliseconds(500), false},
+        {"no reply to the data: the reply bound", false, {}, "data", {seconds(20), seconds(1), seconds(20)},
+         seconds(1), true},
+        // Every step in time, but all of them together (about 3.2 s) too slow;
+        // on a slow machine the bound may end it while it logs in.
+        {"every reply late: the whole bound", false, milliseconds(400), "",
+         {seconds(20), seconds(10), milliseconds(2400)}, milliseconds(2400), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::optional<test::SilentServer> silent;
+        std::optional<SmtpServer> peer;
+        int port = 0;
+        if (c.silent) {
+            port = silent.emplace().port();
+        } else {
+            SmtpServer::Options options = with_login(SmtpServer::Security::Plain);
+            options.reply_delay = c.reply_delay;
+            options.stall = c.stall;
+            port = peer.emplace(options).port();
+        }
+        CurlMailConnection connection(c.bounds);
+        auto started = Clock::now();
+        const bool connected = connection.connect_mail_server(plain_settings(port), {});
+        if (c.counted_from_sending) {
+            ASSERT_TRUE(connected) << connection.last_error();
+            started = Clock::now();
+        }
+        EXPECT_FALSE(connected && connection.send_mail(kSubject, kPrompt, kRecipient, kSender, {}));
+        const auto took = Clock::now() - started;
+        EXPECT_GE(took, c.bound - milliseconds(50)) << connection.last_error();
+        EXPECT_LT(took, c.bound + kSlack) << connection.last_error();
+        EXPECT_NE(connection.last_error(), "");
+    }
+    // The program's own bounds, as its README gives them.
+    EXPECT_EQ(MailBounds{}.connect, seconds(10));
+    EXPECT_EQ(MailBounds{}.reply, seconds(10));
+    EXPECT_EQ(MailBounds{}.whole, seconds(30));
+}
+
+TEST(MailWaits, AnswerComesWithTheReplyToTheDataAndLeaveTakingEndsWithinTheWholeBound)
+{
+    SmtpServer::Options options = with_login();
+    options.stall = "quit";
+    const SmtpServer peer(options);
+    // A reply bound far beyond the whole bound: only the latter may end the wait for the reply to QUIT.
+    const MailBounds bounds{seconds(10), seconds(20), seconds(4)};
+    CurlMailConnection connection(bounds);
+    const auto started = Clock::now();
+    ASSERT_TRUE(connection.connect_mail_server(settings_for(peer), {})) << connection.last_error();
+    ASSERT_TRUE(connection.send_mail(kSubject, kPrompt, kRecipient, kSender, {})) << connection.last_error();
+    EXPECT_EQ(peer.mails().size(), 1U);
+    EXPECT_EQ(peer.transcript(1).find("QUIT"), std::string::npos) << "the answer waited for the leave-taking";
+
+    connection.close({});
+    EXPECT_LT(Clock::now() - started, bounds.whole + kSlack);
+    EXPECT_NE(peer.transcript(1).find("QUIT"), std::string::npos);
+    EXPECT_TRUE(peer.all_connections_closed());
+}
+
 // Requests a stop a little later, from a thread of its own, as the program's
 // shutdown would; tells how long the stopped operation went on afterwards.
 class LateStop {
@@ -380,7 +526,7 @@ TEST(MailWaits, StopRequestCutsEveryWaitShort)
     }
     struct Case {
         const char* stall;
-        bool sent;  // the server accepted the mail before the stop
+        bool sent;  // the server accepted the mail, and the stop comes while taking leave of it
     };
     for (const Case c : {Case{"data", false}, Case{"quit", true}}) {
         SCOPED_TRACE(std::string("no reply to ") + c.stall);
@@ -389,10 +535,14 @@ TEST(MailWaits, StopRequestCutsEveryWaitShort)
         const SmtpServer peer(options);
         CurlMailConnection connection;
         ASSERT_TRUE(connection.connect_mail_server(settings_for(peer), {})) << connection.last_error();
-        LateStop stop;
-        EXPECT_EQ(connection.send_mail(kSubject, kPrompt, kRecipient, kSender, stop.token()), c.sent)
+        std::optional<LateStop> stop;
+        if (!c.sent) stop.emplace();
+        EXPECT_EQ(connection.send_mail(kSubject, kPrompt, kRecipient, kSender, stop ? stop->token() : std::stop_token{}),
+                  c.sent)
             << connection.last_error();
-        EXPECT_LT(stop.ended_after_request(), seconds(1));
+        if (!stop) stop.emplace();
+        connection.close(stop->token());
+        EXPECT_LT(stop->ended_after_request(), seconds(1));
         EXPECT_TRUE(peer.all_connections_closed());
     }
     {

@@ -82,7 +82,27 @@ void write_test_stream(const std::filesystem::path& folder)
     if (std::system(cmd.c_str()) != 0) throw std::runtime_error("ffmpeg could not make the test stream");
 }
 
+// A free port of 127.0.0.1 for a server that binds it itself.
+int reserve_port(int& port)
+{
+    ::close(bound_socket(port));
+    return port;
+}
+
 }  // namespace
+
+Certificate self_signed_certificate(const std::filesystem::path& folder, const std::string& subject_alt_name)
+{
+    std::string stem = subject_alt_name;
+    for (char& c : stem)
+        if (c == ':' || c == '/') c = '-';
+    const Certificate made{folder / (stem + ".crt"), folder / (stem + ".key")};
+    const std::string cmd = "openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=kelvaro-test -addext "
+                            "subjectAltName=" + subject_alt_name + " -keyout '" + made.key.string() + "' -out '" +
+                            made.certificate.string() + "' 2>/dev/null";
+    if (std::system(cmd.c_str()) != 0) throw std::runtime_error("openssl could not make a certificate");
+    return made;
+}
 
 std::filesystem::path test_stream_folder()
 {
@@ -93,16 +113,43 @@ std::filesystem::path test_stream_folder()
 
 HttpServer::HttpServer(const std::filesystem::path& folder)
 {
-    const int probe = bound_socket(port_);
-    ::close(probe);
-    const std::string port = std::to_string(port_);
     const std::string dir = folder.string();
+    const std::string port = std::to_string(reserve_port(port_));
+    const char* const argv[] = {"python3", "-m", "http.server", "--bind", "127.0.0.1", "--directory", dir.c_str(),
+                                port.c_str(), nullptr};
+    start(argv);
+}
+
+HttpServer::HttpServer(const std::filesystem::path& folder, const Certificate& tls) : scheme_("https")
+{
+    // A handshake that the client breaks off ends in an OSError, which the
+    // server drops, serving on.
+    static constexpr const char* kServer = R"(
+import functools, http.server, ssl, sys
+port, folder, certificate, key = sys.argv[1:5]
+handler = functools.partial(http.server.SimpleHTTPRequestHandler, directory=folder)
+server = http.server.ThreadingHTTPServer(("127.0.0.1", int(port)), handler)
+context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+context.load_cert_chain(certificate, key)
+server.socket = context.wrap_socket(server.socket, server_side=True)
+server.serve_forever()
+)";
+    const std::string dir = folder.string();
+    const std::string port = std::to_string(reserve_port(port_));
+    const std::string certificate = tls.certificate.string();
+    const std::string key = tls.key.string();
+    const char* const argv[] = {"python3", "-c", kServer, port.c_str(), dir.c_str(), certificate.c_str(), key.c_str(),
+                                nullptr};
+    start(argv);
+}
+
+void HttpServer::start(const char* const* argv)
+{
     pid_ = ::fork();
     if (pid_ == 0) {
         // Ends with the test process, also when that one dies without cleaning up.
         ::prctl(PR_SET_PDEATHSIG, SIGTERM);
-        ::execl("/usr/bin/python3", "python3", "-m", "http.server", "--bind", "127.0.0.1", "--directory", dir.c_str(),
-                port.c_str(), static_cast<char*>(nullptr));
+        ::execv("/usr/bin/python3", const_cast<char* const*>(argv));
         ::_exit(127);
     }
     for (int i = 0; i < 200 && !can_connect(port_); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(25));
@@ -122,11 +169,26 @@ SilentServer::SilentServer()
     listener_ = bound_socket(port_);
     ::listen(listener_, 16);
     thread_ = std::thread([this] {
+        // The listener first, then every connection still open.
+        std::vector<pollfd> watched{{listener_, POLLIN, 0}};
         while (!stop_) {
-            pollfd p{listener_, POLLIN, 0};
-            if (::poll(&p, 1, 50) > 0) {
+            if (::poll(watched.data(), watched.size(), 50) <= 0) continue;
+            for (std::size_t i = 1; i < watched.size(); ++i) {
+                if (watched[i].revents == 0) continue;
+                // What the client sends is read and dropped; its end of the
+                // connection shows as end of file.
+                char buffer[4096];
+                if (::read(watched[i].fd, buffer, sizeof buffer) <= 0) {
+                    watched[i].fd = -1;  // poll skips it from now on; closed in the destructor
+                    ++closed_count_;
+                }
+            }
+            if (watched[0].revents & POLLIN) {
                 const int fd = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
-                if (fd >= 0) accepted_.push_back(fd);  // held open, never answered
+                if (fd < 0) continue;
+                accepted_.push_back(fd);  // held open, never answered
+                watched.push_back({fd, POLLIN, 0});
+                ++accepted_count_;
             }
         }
     });
@@ -159,9 +221,11 @@ RecordingServer::RecordingServer()
                 if (n <= 0) break;
                 bytes.append(buffer, static_cast<std::size_t>(n));
             }
+            {
+                const std::lock_guard lock(mutex_);
+                received_.push_back(std::move(bytes));
+            }
             ::close(fd);
-            const std::lock_guard lock(mutex_);
-            received_.push_back(std::move(bytes));
         }
     });
 }
@@ -182,8 +246,7 @@ std::vector<std::string> RecordingServer::received() const
 int closed_port()
 {
     int port = 0;
-    ::close(bound_socket(port));
-    return port;
+    return reserve_port(port);
 }
 
 }  // namespace kelvaro::test

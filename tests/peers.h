@@ -1,7 +1,7 @@
 // Real peers on 127.0.0.1 for the playback tests: a test stream made with
-// ffmpeg, an HTTP server that serves it, a server that accepts connections and
-// never answers, one that records what each connection sends, and a port where
-// nothing listens.
+// ffmpeg, an HTTP or https server that serves it, a server that accepts
+// connections and never answers, one that records what each connection sends,
+// and a port where nothing listens.
 #pragma once
 
 #include <atomic>
@@ -18,36 +18,57 @@ namespace kelvaro::test {
 std::filesystem::path test_stream_folder();
 inline constexpr const char* kTestStreamName = "test-stream.ts";
 
-// python3's http.server over a folder, on a free port of 127.0.0.1.
+// A self-signed certificate and its key, made with openssl in `folder` for
+// one subject alternative name such as "IP:127.0.0.1" or "DNS:other.example".
+struct Certificate {
+    std::filesystem::path certificate;
+    std::filesystem::path key;
+};
+Certificate self_signed_certificate(const std::filesystem::path& folder, const std::string& subject_alt_name);
+
+// python3's http.server over a folder, on a free port of 127.0.0.1; with a
+// certificate, https with that certificate.
 class HttpServer {
 public:
     explicit HttpServer(const std::filesystem::path& folder);
+    HttpServer(const std::filesystem::path& folder, const Certificate& tls);
     ~HttpServer();
     int port() const { return port_; }
-    std::string url(const std::string& file) const { return "http://127.0.0.1:" + std::to_string(port_) + "/" + file; }
+    std::string url(const std::string& file) const
+    {
+        return scheme_ + "://127.0.0.1:" + std::to_string(port_) + "/" + file;
+    }
 
 private:
+    void start(const char* const* argv);
     int pid_ = -1;
     int port_ = 0;
+    std::string scheme_ = "http";
 };
 
-// Accepts every connection on 127.0.0.1 and never sends a byte.
+// Accepts every connection on 127.0.0.1 and never sends a byte. Counts the
+// connections it accepted and those the client has closed since.
 class SilentServer {
 public:
     SilentServer();
     ~SilentServer();
     int port() const { return port_; }
+    int accepted() const { return accepted_count_; }
+    int closed_by_client() const { return closed_count_; }
 
 private:
     int listener_ = -1;
     int port_ = 0;
     std::atomic<bool> stop_{false};
+    std::atomic<int> accepted_count_{0};
+    std::atomic<int> closed_count_{0};
     std::vector<int> accepted_;
     std::thread thread_;
 };
 
 // Accepts connections on 127.0.0.1 one after the other, records the first bytes
-// each one sends and closes it without answering.
+// each one sends and closes it without answering: what a connection sent is
+// recorded before the client can see it closed.
 class RecordingServer {
 public:
     RecordingServer();

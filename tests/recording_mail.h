@@ -41,6 +41,7 @@ private:
             mail_.sent.push_back({subject, body, recipient, sender});
             return mail_.send_result;
         }
+        void close(std::stop_token) override {}
 
     private:
         RecordingMail& mail_;

@@ -1,13 +1,17 @@
 // Reading kelvaro.ini and streams.tsv: what a file may hold, and what the
 // settings folder may hold in place of a file.
+#include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <future>
@@ -16,6 +20,8 @@
 #include <vector>
 
 #include "catalogue/catalogue.h"
+#include "ui/mail/mail_address.h"
+#include "ui/player/stream_address.h"
 #include "ui/settings/settings.h"
 
 namespace kelvaro::ui {
@@ -33,15 +39,18 @@ std::vector<std::string> lines_of(const std::string& text)
 
 // True when `text` holds anything a terminal would act on or that hides
 // itself: a control character other than the line ends, DEL, a C1 control,
-// a bidi override or a byte order mark.
+// a character that sets the direction of text or a byte order mark.
 bool holds_raw_controls(const std::string& text)
 {
     for (const char ch : text) {
         const auto byte = static_cast<unsigned char>(ch);
         if ((byte < 0x20 && byte != '\n') || byte == 0x7f || byte == 0xff) return true;
     }
-    return text.find("\xc2\x9b") != std::string::npos || text.find("\xe2\x80\xae") != std::string::npos ||
-           text.find("\xef\xbb\xbf") != std::string::npos;
+    for (const char* hidden : {"\xc2\x9b", "\xd8\x9c", "\xe2\x80\x8e", "\xe2\x80\x8f", "\xe2\x80\xaa", "\xe2\x80\xab",
+                               "\xe2\x80\xac", "\xe2\x80\xad", "\xe2\x80\xae", "\xe2\x81\xa6", "\xe2\x81\xa7", "\xe2\x81\xa8",
+                               "\xe2\x81\xa9", "\xef\xbb\xbf"})
+        if (text.find(hidden) != std::string::npos) return true;
+    return false;
 }
 
 class SettingsFiles : public ::testing::Test {
@@ -152,7 +161,7 @@ TEST_F(SettingsFiles, IniValuesAndBrokenLines)
     const std::vector<std::string> expected = {
         file + ":6: expected 'name = value'; line ignored",
         file + ":7: mail_server_port: not a port number from 1 to 65535 ('99999'); keeping 2525",
-        file + ":8: unknown setting ('colour'); line ignored",
+        file + ":8: unknown setting; line ignored",
     };
     EXPECT_EQ(lines_of(diag), expected) << diag;
 }
@@ -293,8 +302,8 @@ TEST_F(SettingsFiles, ByteOrderMarkAtTheStartIsSkipped)
     const Settings s = load();
     EXPECT_EQ(s.chat_account, "777");
     EXPECT_EQ(s.stream_overrides.at({3, 1}), "http://127.0.0.1/bom");
-    // Only at the very start: further on it is part of the line, and shown.
-    EXPECT_EQ(diag, path("kelvaro.ini") + ":2: unknown setting ('\\ufeffwebsite_url'); line ignored\n");
+    // Only at the very start: further on it is part of the name, which is then no setting's.
+    EXPECT_EQ(diag, path("kelvaro.ini") + ":2: unknown setting; line ignored\n");
 }
 
 TEST_F(SettingsFiles, OverlongLinesAreReportedAndSkipped)
@@ -341,70 +350,168 @@ TEST_F(SettingsFiles, RepeatedSettingsAndChannelsAreReportedAndTheLastWins)
         ini + ":5: chat_account: set again (earlier on line 3); the value of this line is used",
         tsv + ":3: category 2 position 0: set again (earlier on line 1); the address of this line is used",
         tsv +
-            ":4: address: not an http, https, rtsp or mms address with a host ('fd://0'); category 2 position 0 "
-            "keeps the address of line 3",
+            ":4: address: scheme 'fd' not one of http, https, rtsp, mms, mmsh, mmst; category 2 position 0 keeps "
+            "the address of line 3",
     };
     EXPECT_EQ(lines_of(diag), expected);
 }
 
 // Whatever a file holds reaches the terminal only as visible text.
-TEST_F(SettingsFiles, ControlCharactersInMessagesAreMadeVisible)
+TEST_F(SettingsFiles, ControlCharactersInShownValuesAreMadeVisible)
 {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        // line of kelvaro.ini, what the message must hold
+        {"chat_account = 12\t34", "chat_account: holds a control character ('12\\t34')"},
+        {"website_url = http://127.0.0.1/\x1b[2J", "('http://127.0.0.1/\\x1b[2J')"},
+        {"author_nickname = \x1b]0;owned\x07", "('\\x1b]0;owned\\x07')"},
+        {"chat_account = 1\xc2\x9b", "('1\\u009b')"},
+        {"chat_account = 1\xe2\x80\xae", "('1\\u202e')"},
+        {"chat_account = 1\xff\x7f", "('1\\xff\\x7f')"},
+        {"mail_server_port = 2\r5", "('2\\r5')"},
+    };
+    for (const auto& [line, shown] : cases) {
+        SCOPED_TRACE(shown);
+        write("kelvaro.ini", line + "\n");
+        load();
+        EXPECT_EQ(lines_of(diag).size(), 1u) << diag;
+        EXPECT_NE(diag.find(path("kelvaro.ini") + ":1: "), std::string::npos) << diag;
+        EXPECT_NE(diag.find(shown), std::string::npos) << diag;
+    }
+}
+
+// A line that names no setting, or no channel, may be anything at all: a
+// password with a typo, a password pasted into the wrong file. The message
+// gives the file, the line and the reason, and nothing of the line.
+TEST_F(SettingsFiles, NothingOfAnUnrecognisedLineIsShown)
+{
+    const std::string secret = "Pw-9x!q";
     struct Case {
         const char* file;
         std::string line;
-        std::string shown;  // what the message must hold
+        std::string message;  // after "<file>:1: "
     };
+    const std::string schemes = "http, https, rtsp, mms, mmsh, mmst";
     const std::vector<Case> cases = {
-        {"kelvaro.ini", "\x1b]0;owned\x07 = 1", "unknown setting ('\\x1b]0;owned\\x07')"},
-        {"kelvaro.ini", "chat_account = 12\t34", "chat_account: holds a control character ('12\\t34')"},
-        {"kelvaro.ini", "website_url = http://127.0.0.1/\x1b[2J", "('http://127.0.0.1/\\x1b[2J')"},
-        {"kelvaro.ini", "nick\xc2\x9bname = x", "('nick\\u009bname')"},
-        {"kelvaro.ini", "chat\xe2\x80\xae_account = 1", "('chat\\u202e_account')"},
-        {"kelvaro.ini", "chat_\xff\x7f = 1", "('chat_\\xff\\x7f')"},
-        {"kelvaro.ini", "mail_server_port = 2\r5", "('2\\r5')"},
-        {"streams.tsv", "1\t0\tfd://3\x1b[2J", "('fd://3\\x1b[2J')"},
-        {"streams.tsv", "one\x1b[31m two", "expected category<TAB>position<TAB>address ('one\\x1b[31m two')"},
-        {"streams.tsv", "1\x08\t0\thttp://127.0.0.1/", "category: no such category ('1\\x08')"},
+        {"kelvaro.ini", "mail_account_password: " + secret + "==", "unknown setting; line ignored"},
+        {"kelvaro.ini", "mail_account_password " + secret + " = x", "unknown setting; line ignored"},
+        {"kelvaro.ini", secret + " = 1", "unknown setting; line ignored"},
+        {"kelvaro.ini", "colour = " + secret, "unknown setting; line ignored"},
+        {"kelvaro.ini", "\x1b]0;" + secret + "\x07 = 1", "unknown setting; line ignored"},
+        {"kelvaro.ini", "mail_account_password " + secret, "expected 'name = value'; line ignored"},
+        {"streams.tsv", "mail_account_password = " + secret,
+         "expected category<TAB>position<TAB>address; line ignored"},
+        {"streams.tsv", "1\t" + secret, "expected category<TAB>position<TAB>address; line ignored"},
+        {"streams.tsv", secret + "\t0\thttp://127.0.0.1/", "category: no such category (not a number); line ignored"},
+        {"streams.tsv", "1\x08\t0\thttp://127.0.0.1/", "category: no such category (not a number); line ignored"},
+        {"streams.tsv", "1\t" + secret + "\thttp://127.0.0.1/",
+         "position: not 0 to 30 in category 1 (not a number); line ignored"},
+        {"streams.tsv", "1\t0\t" + secret, "address: not of the form scheme://host; category 1 position 0 keeps its "
+                                            "built-in address"},
+        {"streams.tsv", "1\t0\t" + secret + "://127.0.0.1/",
+         "address: a scheme that is not one of " + schemes + "; category 1 position 0 keeps its built-in address"},
+        {"streams.tsv", "1\t0\trtps://admin:" + secret + "@127.0.0.1/",
+         "address: scheme 'rtps' not one of " + schemes + "; category 1 position 0 keeps its built-in address"},
+        {"streams.tsv", "1\t0\thttp://127.0.0.1/" + secret + "\x1b[2J",
+         "address: holds a control character; category 1 position 0 keeps its built-in address"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.shown);
+        SCOPED_TRACE(c.line);
         fs::remove(dir / "kelvaro.ini");
         fs::remove(dir / "streams.tsv");
         write(c.file, c.line + "\n");
         load();
-        EXPECT_EQ(lines_of(diag).size(), 1u) << diag;
-        EXPECT_NE(diag.find(path(c.file) + ":1: "), std::string::npos) << diag;
-        EXPECT_NE(diag.find(c.shown), std::string::npos) << diag;
+        EXPECT_EQ(diag, path(c.file) + ":1: " + c.message + "\n");
     }
+}
+
+// A process's environment is a regular file of size 0 to look at; linked as
+// streams.tsv it is read like any file, and what it holds is not echoed.
+TEST_F(SettingsFiles, EnvironmentLinkedAsStreamsFileIsNotEchoed)
+{
+    const std::string secret = "Pw-9x!q";
+    // Entries holding line ends, so that the file has a line of every kind
+    // the reader refuses. /proc/<pid>/environ holds the environment a program
+    // was started with, so a program of its own is started with this one.
+    std::vector<std::string> entries = {
+        "PASSWORD=" + secret,
+        "B=\n" + secret + "\t0\thttp://127.0.0.1/\n",
+        "C=\n1\t" + secret + "\thttp://127.0.0.1/\n",
+        "D=\n1\t0\t" + secret + "\n",
+        "E=\n1\t0\tfd://" + secret + "\n",
+    };
+    std::vector<char*> envp;
+    for (std::string& entry : entries) envp.push_back(entry.data());
+    envp.push_back(nullptr);
+    char sleep_name[] = "sleep";
+    char seconds[] = "60";
+    char* argv[] = {sleep_name, seconds, nullptr};
+
+    // The pipe closes on the exec: its end of file means the new environment
+    // is in place, and a failed exec writes its error number instead.
+    int started[2];
+    ASSERT_EQ(::pipe2(started, O_CLOEXEC), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::execve("/bin/sleep", argv, envp.data());
+        const int error = errno;
+        [[maybe_unused]] const ssize_t written = ::write(started[1], &error, sizeof error);
+        ::_exit(127);
+    }
+    ::close(started[1]);
+    int error = 0;
+    const ssize_t got = ::read(started[0], &error, sizeof error);
+    ::close(started[0]);
+    fs::create_symlink("/proc/" + std::to_string(child) + "/environ", dir / "streams.tsv");
+
+    const Settings s = load();
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    ASSERT_EQ(got, 0) << "/bin/sleep could not be started: " << std::strerror(error);
+    EXPECT_TRUE(s.stream_overrides.empty());
+    EXPECT_NE(diag.find(path("streams.tsv") + ":2: category: no such category (not a number)"), std::string::npos)
+        << diag;
+    EXPECT_EQ(diag.find(secret), std::string::npos) << diag;
 }
 
 TEST_F(SettingsFiles, StreamAddressesMustBePlayable)
 {
-    const auto not_playable = [](const std::string& address) {
-        return "not an http, https, rtsp or mms address with a host ('" + address + "')";
+    const auto other_scheme = [](const std::string& scheme) {
+        return "scheme '" + scheme + "' not one of http, https, rtsp, mms, mmsh, mmst";
     };
+    const std::string control = "holds a control character";
     struct Case {
         std::string address;
         std::string wrong;  // empty: taken byte for byte
     };
     const std::vector<Case> cases = {
         {"http://127.0.0.1:8000/a.ts", ""},
+        {"https://127.0.0.1:8443/a.ts", ""},
         {" mms://127.0.0.1/lead", ""},
+        {"mmsh://127.0.0.1/live", ""},
+        {"mmst://127.0.0.1/live", ""},
         {"rtsp://127.0.0.1/尾 ", ""},
         {"RTSP://127.0.0.1/upper", ""},
         {"http://127.0.0.1/x\ty", ""},
         {"", "empty"},
-        {"   ", "only blanks ('   ')"},
-        {"\t", "only blanks ('\\t')"},
-        {"fd://3", not_playable("fd://3")},
-        {"fdclose://3", not_playable("fdclose://3")},
-        {"file:///etc/passwd", not_playable("file:///etc/passwd")},
-        {"/etc/passwd", not_playable("/etc/passwd")},
-        {"av://lavfi:sine", not_playable("av://lavfi:sine")},
-        {"ms://127.0.0.1/x", not_playable("ms://127.0.0.1/x")},
-        {"http:///etc/passwd", not_playable("http:///etc/passwd")},
-        {"edl://%5%/etc/passwd", not_playable("edl://%5%/etc/passwd")},
+        {"   ", "only blanks"},
+        {"\t", "only blanks"},
+        {"fd://3", other_scheme("fd")},
+        {"fdclose://3", other_scheme("fdclose")},
+        {"file:///etc/passwd", other_scheme("file")},
+        {"/etc/passwd", "not of the form scheme://host"},
+        {"av://lavfi:sine", other_scheme("av")},
+        {"ms://127.0.0.1/x", other_scheme("ms")},
+        {"mmsx://127.0.0.1/x", other_scheme("mmsx")},
+        {"edl://%5%/etc/passwd", other_scheme("edl")},
+        {"http:///etc/passwd", "no host after 'http://'"},
+        {"HTTPS://", "no host after 'https://'"},
+        {"rtsp://?x", "no host after 'rtsp://'"},
+        // The whole address is judged: libmpv would take it only up to a NUL.
+        {std::string("http://\0/127.0.0.1/", 19), control},
+        {std::string("http://127.0.0.1/a\0", 19), control},
+        {"http://127.0.0.1/a\x1b[2J", control},
+        {"http://127.0.0.1/a\rb", control},
     };
     std::string text;
     for (std::size_t i = 0; i < cases.size(); ++i) text += "1\t" + std::to_string(i) + "\t" + cases[i].address + "\n";
@@ -446,11 +553,11 @@ TEST_F(SettingsFiles, MalformedStreamLinesAreReportedAndTheRestIsKept)
     EXPECT_EQ(s.stream_overrides.at({2, 4}), "http://127.0.0.1/ok2");
     const std::string file = path("streams.tsv");
     const std::vector<std::string> expected = {
-        file + ":2: expected category<TAB>position<TAB>address ('no tabs at all'); line ignored",
+        file + ":2: expected category<TAB>position<TAB>address; line ignored",
         file + ":3: category: no such category ('29'); line ignored",
         file + ":4: position: not 0 to 30 in category 1 ('31'); line ignored",
         file + ":5: position: not 0 to 30 in category 1 ('-1'); line ignored",
-        file + ":6: category: no such category ('x'); line ignored",
+        file + ":6: category: no such category (not a number); line ignored",
         file + ":7: address: empty; category 2 position 3 keeps its built-in address",
     };
     EXPECT_EQ(lines_of(diag), expected);
@@ -570,6 +677,117 @@ TEST_F(SettingsFiles, FeedbackAddressesArePlainMailAddresses)
                 EXPECT_NE(diag.find("; left empty\n"), std::string::npos) << diag;
             }
         }
+    }
+}
+
+// The windows show these values amid fixed text: none may set the direction
+// of the text around it. Every such character, in every setting that holds
+// text, is refused with its line, and the built-in value stays.
+TEST_F(SettingsFiles, CharactersThatSetTheDirectionOfTextAreRefused)
+{
+    const std::vector<std::pair<std::string, std::string>> controls = {
+        {"\xd8\x9c", "\\u061c"},     {"\xe2\x80\x8e", "\\u200e"}, {"\xe2\x80\x8f", "\\u200f"},
+        {"\xe2\x80\xaa", "\\u202a"}, {"\xe2\x80\xab", "\\u202b"}, {"\xe2\x80\xac", "\\u202c"},
+        {"\xe2\x80\xad", "\\u202d"}, {"\xe2\x80\xae", "\\u202e"}, {"\xe2\x81\xa6", "\\u2066"},
+        {"\xe2\x81\xa7", "\\u2067"}, {"\xe2\x81\xa8", "\\u2068"}, {"\xe2\x81\xa9", "\\u2069"},
+    };
+    const Settings built_in = built_in_settings();
+    const std::vector<std::pair<std::string, const std::string Settings::*>> shown_settings = {
+        {"author_nickname", &Settings::author_nickname},
+        {"author_short_name_1", &Settings::author_short_name_1},
+        {"author_short_name_2", &Settings::author_short_name_2},
+        {"author_second_email", &Settings::author_second_email},
+        {"author_website", &Settings::author_website},
+        {"website_url", &Settings::website_url},
+    };
+    for (const auto& [name, field] : shown_settings) {
+        for (const auto& [control, escaped] : controls) {
+            SCOPED_TRACE(name + " " + escaped);
+            // A valid value around the character: only the character is wrong.
+            const std::string before = name == "website_url" || name == "author_website" ? "http://" : "小";
+            write("kelvaro.ini", "chat_account = 1\n" + name + " = " + before + control + "evil/\n");
+            const Settings s = load();
+            EXPECT_EQ(s.*field, built_in.*field);
+            EXPECT_EQ(s.chat_account, "1");
+            EXPECT_EQ(diag, path("kelvaro.ini") + ":2: " + name +
+                                ": holds a character that sets the direction of text ('" + before + escaped +
+                                "evil/'); keeping '" + built_in.*field + "'\n");
+        }
+    }
+
+    // Text written right to left is no such character, and a password is never shown.
+    write("kelvaro.ini",
+          "author_nickname = \xd7\xa9\xd7\x9c\xd7\x95\xd7\x9d\n"  // Hebrew letters
+          "author_short_name_1 = \xd8\xb3\xd9\x84\xd8\xa7\xd9\x85\n"  // Arabic letters
+          "mail_account_password = pw\xe2\x80\xae\n");
+    const Settings s = load();
+    EXPECT_EQ(diag, "");
+    EXPECT_EQ(s.author_nickname, "\xd7\xa9\xd7\x9c\xd7\x95\xd7\x9d");
+    EXPECT_EQ(s.author_short_name_1, "\xd8\xb3\xd9\x84\xd8\xa7\xd9\x85");
+    EXPECT_EQ(s.mail_account_password, "pw\xe2\x80\xae");
+}
+
+// The website goes to the system's URL opener, which would hand any other
+// scheme to whatever program a desktop has registered for it.
+TEST_F(SettingsFiles, WebsiteIsAnHttpOrHttpsAddress)
+{
+    const std::vector<std::pair<std::string, bool>> cases = {
+        {"http://127.0.0.1/", true},
+        {"https://127.0.0.1:8443/a?b#c", true},
+        {"HTTPS://127.0.0.1/", true},
+        {"tencent://message/?uin=1", false},
+        {"file:///etc/passwd", false},
+        {"javascript:alert(1)", false},
+        {"mailto:a@kelvaro.invalid", false},
+        {"ftp://127.0.0.1/", false},
+        {"httpx://127.0.0.1/", false},
+        {"rtsp://127.0.0.1/", false},
+        {"127.0.0.1", false},
+        {"http:127.0.0.1", false},
+        {"http:///etc/passwd", false},
+        {"https://", false},
+        {"", false},
+    };
+    const std::string kept = built_in_settings().website_url;
+    for (const auto& [value, taken] : cases) {
+        SCOPED_TRACE(value);
+        write("kelvaro.ini", "website_url = " + value + "\n");
+        const Settings s = load();
+        EXPECT_EQ(s.website_url, taken ? value : kept);
+        EXPECT_EQ(diag, taken ? ""
+                              : path("kelvaro.ini") + ":1: website_url: not an http or https address with a host ('" +
+                                    value + "'); keeping '" + kept + "'\n");
+    }
+}
+
+// The address checks judge every byte of what they are given: whatever the
+// reader let through, a NUL must not end the check while the value goes on.
+TEST(AddressChecks, JudgeTheWholeValue)
+{
+    using namespace std::string_literals;
+    struct Case {
+        const char* check;
+        std::function<bool(std::string_view)> accepts;
+        std::string value;
+        bool accepted;
+    };
+    const std::vector<Case> cases = {
+        {"mail", is_mail_address, "lo@[7.5.0.1]", true},
+        {"mail", is_mail_address, "lo@[7.5.0.1\0]"s, false},
+        {"mail", is_mail_address, "lo@[7.5.0.1\0.kelvaro.invalid]"s, false},
+        {"mail", is_mail_address, "lo@kelvaro.invalid\0"s, false},
+        {"mail", is_mail_address, "lo\0@kelvaro.invalid"s, false},
+        {"ipv6", is_ipv6_address, "::1", true},
+        {"ipv6", is_ipv6_address, "::1\0"s, false},
+        {"ipv6", is_ipv6_address, "::1\0.kelvaro.invalid"s, false},
+        {"stream", is_playable_address, "http://127.0.0.1/", true},
+        {"stream", is_playable_address, "http://\0127.0.0.1/"s, false},
+        {"stream", is_playable_address, "http://127.0.0.1/\0"s, false},
+        {"stream", is_playable_address, "fd://3\0http://127.0.0.1/"s, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.check) + " " + std::to_string(&c - cases.data()));
+        EXPECT_EQ(c.accepts(c.value), c.accepted);
     }
 }
 

@@ -139,6 +139,8 @@ void SmtpServer::start(const Options& options)
     if (!options.user.empty()) argv.insert(argv.end(), {"--user", options.user, "--password", options.password});
     for (const std::string& r : options.refused_recipients) argv.insert(argv.end(), {"--refuse", r});
     if (!options.stall.empty()) argv.insert(argv.end(), {"--stall", options.stall});
+    if (options.reply_delay.count() > 0)
+        argv.insert(argv.end(), {"--delay", std::to_string(options.reply_delay.count() / 1000.0)});
 
     const std::string errors = (folder_ / "server.err").string();
     const auto [pid, out] = spawn_with_output(argv, errors);

@@ -3,6 +3,7 @@
 // judge of what a mail says.
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -23,6 +24,7 @@ public:
         std::string password;
         std::vector<std::string> refused_recipients;  // answered with 550
         std::string stall;  // "data" or "quit": that reply never comes
+        std::chrono::milliseconds reply_delay{0};  // how late every reply comes, the greeting's included
         // The subjectAltName of the server's certificate, made for this server.
         std::string certificate_names = "IP:127.0.0.1";
     };

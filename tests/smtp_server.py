@@ -37,6 +37,8 @@ def parse_arguments():
     parser.add_argument("--refuse", action="append", default=[], help="answer 550 to this recipient")
     parser.add_argument("--stall", choices=["data", "quit"],
                         help="never answer the end of the data (the mail is recorded all the same) or QUIT")
+    parser.add_argument("--delay", type=float, default=0.0,
+                        help="answer every step, the greeting included, this many seconds late")
     return parser.parse_args()
 
 
@@ -73,12 +75,22 @@ class Recorder:
         return "221 Bye"
 
 
-def recording_smtp(folder):
-    """The SMTP protocol class, one instance per connection, that writes down what the client sends."""
+def recording_smtp(folder, delay):
+    """The SMTP protocol class, one instance per connection, that writes down what the client sends
+    and answers each step `delay` seconds late."""
     numbers = itertools.count(1)
 
     class RecordingSMTP(SMTP):
         number = None
+        replying = False  # within a reply of several lines, whose first line has gone out
+
+        async def push(self, status):
+            # The whole reply comes late, not each of its lines.
+            if delay and not self.replying:
+                await asyncio.sleep(delay)
+            line = status.encode() if isinstance(status, str) else status
+            self.replying = line[3:4] == b"-"
+            await super().push(status)
 
         def connection_made(self, transport):
             # Called again when STARTTLS puts TLS under the same connection.
@@ -122,7 +134,7 @@ def main():
         # that a test can see whether a client sends its password in the clear.
         login = dict(authenticator=authenticator, auth_required=True, auth_require_tls=False)
 
-    protocol = recording_smtp(args.folder)
+    protocol = recording_smtp(args.folder, args.delay)
     handler = Recorder(args.folder, args.refuse, args.stall)
 
     def new_connection():

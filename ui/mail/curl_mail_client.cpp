@@ -6,13 +6,18 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <mutex>
+#include <sstream>
+#include <thread>
 #include <type_traits>
 #include <vector>
 
 #include "ui/mail/curl_library.h"
+#include "ui/mail/mail_address.h"
 #include "ui/mail/mail_message.h"
+#include "ui/settings/settings_file.h"
 
 namespace kelvaro::ui {
 
@@ -21,15 +26,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
-// Connecting, including the greeting, STARTTLS and the login.
-constexpr milliseconds kConnectTimeout{10000};
-// The whole exchange, from the start of connecting to the end of sending.
-constexpr milliseconds kExchangeTimeout{30000};
-// What sending gets at least when connecting used up nearly all of the above.
-constexpr milliseconds kLeastSendTime{1000};
-// Each single reply of the server, and the reply to QUIT when the connection
-// is closed after the exchange, in seconds (curl takes no finer unit here).
-constexpr long kReplyTimeoutSeconds = 10;
 // How long one wait for the sockets lasts before curl's own timers are checked
 // again; a stop request wakes it at once.
 constexpr int kPollMilliseconds = 1000;
@@ -56,8 +52,7 @@ std::optional<std::string> url_host(const std::string& host)
 {
     const bool bracketed = host.size() >= 2 && host.front() == '[' && host.back() == ']';
     const std::string address = bracketed ? host.substr(1, host.size() - 2) : host;
-    in6_addr parsed{};
-    if (::inet_pton(AF_INET6, address.c_str(), &parsed) == 1) return "[" + address + "]";
+    if (is_ipv6_address(address)) return "[" + address + "]";
     if (bracketed || !is_host_name(host)) return std::nullopt;
     return host;
 }
@@ -91,6 +86,24 @@ size_t read_upload(char* buffer, size_t size, size_t count, void* user)
 }
 
 long as_curl_milliseconds(milliseconds ms) { return static_cast<long>(ms.count()); }
+
+// The certificates to trust, read as the settings files are read: a regular
+// file only, opened without blocking and bounded in size, since the path may
+// have come to name a FIFO or a device since the settings were read. curl,
+// given the path, would open it blocking and read it whole. Empty with `why`
+// set when it cannot be used.
+std::string read_certificates(const std::string& path, std::string& why)
+{
+    std::ostringstream report;
+    const auto file = settings_internal::read_settings_file(path, kMaxCertificatesFileBytes,
+                                                            settings_internal::Report(report, path));
+    if (file && !file->text.empty()) return file->text;
+    why = report.str();
+    if (!why.empty() && why.back() == '\n') why.pop_back();
+    if (why.empty()) why = path + (file ? ": empty" : ": does not exist");
+    why = "the certificates file cannot be used: " + why;
+    return {};
+}
 
 }  // namespace
 
@@ -153,30 +166,50 @@ private:
 
 // One connection: the easy handle that talks to the server and the multi
 // handle that drives it. The logged-in connection stays in the multi handle's
-// cache between the login and the sending; destroying the multi handle closes
-// it, with QUIT.
+// cache between the login, the sending and close(); destroying the multi
+// handle closes it, with QUIT unless the sockets have been shut down.
 struct CurlMailConnection::Session {
+    const MailBounds bounds;
+    const Clock::time_point deadline = Clock::now() + bounds.whole;
     std::shared_ptr<Interrupter> interrupter = std::make_shared<Interrupter>();
-    Clock::time_point deadline = Clock::now() + kExchangeTimeout;
+    bool used = false;  // one sending per connection
     char error_text[CURL_ERROR_SIZE] = {};
     Upload upload;
     std::unique_ptr<curl_slist, ListCleanup> recipients;
     std::unique_ptr<CURLM, MultiCleanup> multi{curl().curl_multi_init()};
     std::unique_ptr<CURL, EasyCleanup> easy{curl().curl_easy_init()};
 
-    Session() { interrupter->wake(multi.get()); }
+    explicit Session(const MailBounds& bounds) : bounds(bounds) { interrupter->wake(multi.get()); }
 
+    // Drops the connection without QUIT unless close() has taken leave already.
     ~Session()
     {
-        easy.reset();
-        interrupter->wake(nullptr);
-        multi.reset();  // closes the connection; its sockets still go through the interrupter
+        interrupter->interrupt();
+        end();
     }
 
     // The stop callback of one public operation.
     auto interrupt_on(std::stop_token stop)
     {
         return std::stop_callback(stop, [interrupter = interrupter] { interrupter->interrupt(); });
+    }
+
+    // QUIT and the end of the connection. curl sends QUIT and waits for its
+    // reply inside curl_multi_cleanup, bounded only by the reply bound; so a
+    // watchdog cuts that wait at the deadline of the whole sending, as a stop
+    // request does at once.
+    void close(std::stop_token stop)
+    {
+        const auto interrupt = interrupt_on(stop);
+        const std::jthread watchdog([interrupter = interrupter, deadline = deadline](std::stop_token closed) {
+            // Nothing notifies it: the wait ends at the deadline, or early once closing is over.
+            std::mutex mutex;
+            std::condition_variable_any never;
+            std::unique_lock lock(mutex);
+            never.wait_until(lock, closed, deadline, [] { return false; });
+            if (!closed.stop_requested()) interrupter->interrupt();
+        });
+        end();
     }
 
     // Sets one option of the easy handle. libcurl reads the value as a long,
@@ -201,7 +234,7 @@ struct CurlMailConnection::Session {
         set(CURLOPT_CLOSESOCKETDATA, interrupter.get());
         set(CURLOPT_PROTOCOLS_STR, "smtp,smtps");
         set(CURLOPT_URL, url.c_str());
-        set(CURLOPT_SERVER_RESPONSE_TIMEOUT, kReplyTimeoutSeconds);
+        set(CURLOPT_SERVER_RESPONSE_TIMEOUT, static_cast<long>(bounds.reply.count()));
         if (server.tls != MailTls::None) {
             // STARTTLS is demanded, never merely tried: without it no login and no mail.
             set(CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_ALL));
@@ -209,8 +242,12 @@ struct CurlMailConnection::Session {
             set(CURLOPT_SSL_VERIFYPEER, 1L);
             set(CURLOPT_SSL_VERIFYHOST, 2L);
             if (!server.ca_file.empty()) {
-                // Only these certificates are trusted, not the system's as well.
-                set(CURLOPT_CAINFO, server.ca_file.c_str());
+                std::string why;
+                const std::string certificates = read_certificates(server.ca_file, why);
+                if (certificates.empty()) return why;
+                // Only these certificates are trusted, not the system's as well. curl keeps a copy.
+                curl_blob blob{const_cast<char*>(certificates.data()), certificates.size(), CURL_BLOB_COPY};
+                set(CURLOPT_CAINFO_BLOB, &blob);
                 set(CURLOPT_CAPATH, nullptr);
             }
         }
@@ -220,7 +257,7 @@ struct CurlMailConnection::Session {
         }
         set(CURLOPT_CUSTOMREQUEST, "NOOP");
         set(CURLOPT_NOBODY, 1L);
-        return run(stop, kExchangeTimeout);
+        return run(stop);
     }
 
     // MAIL FROM, RCPT TO and the message as DATA, over the logged-in connection.
@@ -237,17 +274,28 @@ struct CurlMailConnection::Session {
         set(CURLOPT_READFUNCTION, read_upload);
         set(CURLOPT_READDATA, &upload);
         set(CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(upload.data.size()));
-        const auto remaining = std::chrono::duration_cast<milliseconds>(deadline - Clock::now());
-        return run(stop, std::max(remaining, kLeastSendTime));
+        return run(stop);
     }
 
 private:
+    void end()
+    {
+        easy.reset();
+        interrupter->wake(nullptr);
+        multi.reset();  // closes the connection; its sockets still go through the interrupter
+    }
+
     // Runs one operation to its end, its failure, its timeout or a stop
-    // request. Empty on success, otherwise why it failed.
-    std::string run(std::stop_token stop, milliseconds time_allowed)
+    // request, within what is left of the whole sending's time. Empty on
+    // success, otherwise why it failed.
+    std::string run(std::stop_token stop)
     {
         if (stop.stop_requested()) return "stopped";
-        const milliseconds connect_time = std::min(kConnectTimeout, time_allowed);
+        const auto time_allowed = std::chrono::duration_cast<milliseconds>(deadline - Clock::now());
+        // curl would take 0 for no bound at all.
+        if (time_allowed <= milliseconds(0))
+            return "the whole sending took longer than " + std::to_string(bounds.whole.count()) + " ms";
+        const milliseconds connect_time = std::min(bounds.connect, time_allowed);
         set(CURLOPT_CONNECTTIMEOUT_MS, as_curl_milliseconds(connect_time));
         set(CURLOPT_TIMEOUT_MS, as_curl_milliseconds(time_allowed));
         error_text[0] = '\0';
@@ -282,7 +330,7 @@ private:
     }
 };
 
-CurlMailConnection::CurlMailConnection() = default;
+CurlMailConnection::CurlMailConnection(MailBounds bounds) : bounds_(bounds) {}
 CurlMailConnection::~CurlMailConnection() = default;
 
 bool CurlMailConnection::connect_mail_server(const MailServer& server, std::stop_token stop)
@@ -302,7 +350,7 @@ bool CurlMailConnection::connect_mail_server(const MailServer& server, std::stop
         last_error_ = std::string("libcurl could not be loaded: ") + why;
         return false;
     }
-    auto session = std::make_unique<Session>();
+    auto session = std::make_unique<Session>(bounds_);
     if (!session->multi || !session->easy) {
         last_error_ = "curl could not be set up";
         return false;
@@ -317,23 +365,28 @@ bool CurlMailConnection::connect_mail_server(const MailServer& server, std::stop
 bool CurlMailConnection::send_mail(const std::string& subject, const std::string& body, const std::string& recipient,
                                    const std::string& sender, std::stop_token stop)
 {
-    // One sending per connection: whatever happens, it is closed afterwards.
-    std::unique_ptr<Session> session = std::move(session_);
-    if (!session) {
-        last_error_ = "not connected to the mail server";
+    if (!session_ || session_->used) {
+        last_error_ = "not connected to the mail server, or the connection has been used";
         return false;
     }
-    const auto interrupt = session->interrupt_on(stop);
+    session_->used = true;
     std::optional<std::string> message = compose_mail_message({subject, body, sender, recipient});
-    if (message)
-        last_error_ = session->send(std::move(*message), sender, recipient, stop);
-    else
+    if (message) {
+        const auto interrupt = session_->interrupt_on(stop);
+        last_error_ = session_->send(std::move(*message), sender, recipient, stop);
+    } else {
         last_error_ = "the sender, the recipient or the subject cannot be written into a mail";
+    }
     // After a failure the connection is dropped without QUIT: a server that
     // left the data unanswered would leave QUIT unanswered as well.
-    if (!last_error_.empty()) session->interrupter->interrupt();
-    session.reset();  // QUIT, which a stop request still cuts short
+    if (!last_error_.empty()) session_.reset();
     return last_error_.empty();
+}
+
+void CurlMailConnection::close(std::stop_token stop)
+{
+    if (session_) session_->close(stop);
+    session_.reset();
 }
 
 std::unique_ptr<MailConnection> CurlMailClient::new_connection() { return std::make_unique<CurlMailConnection>(); }

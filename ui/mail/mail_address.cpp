@@ -36,12 +36,19 @@ bool is_domain_label(std::string_view s)
     return true;
 }
 
+// inet_pton reads a C string, so it would judge only what comes before a NUL:
+// text that holds one is no address at all.
+bool parses_as(int family, std::string_view text)
+{
+    if (text.find('\0') != std::string_view::npos) return false;
+    const std::string address(text);
+    in6_addr parsed{};  // room for either family
+    return ::inet_pton(family, address.c_str(), &parsed) == 1;
+}
+
 bool is_ipv4_literal(std::string_view s)
 {
-    if (s.size() < 2 || s.front() != '[' || s.back() != ']') return false;
-    const std::string address(s.substr(1, s.size() - 2));
-    in_addr parsed{};
-    return ::inet_pton(AF_INET, address.c_str(), &parsed) == 1;
+    return s.size() >= 2 && s.front() == '[' && s.back() == ']' && parses_as(AF_INET, s.substr(1, s.size() - 2));
 }
 
 bool is_domain(std::string_view s)
@@ -57,6 +64,11 @@ bool is_domain(std::string_view s)
 }
 
 }  // namespace
+
+bool is_ipv6_address(std::string_view text)
+{
+    return parses_as(AF_INET6, text);
+}
 
 bool is_mail_address(std::string_view address)
 {

@@ -1,6 +1,7 @@
 // What a mail address of the program must look like: the feedback mail's
 // sender and recipient, checked when the settings are read and again before a
-// message is composed.
+// message is composed; and the IPv6 address the mail server's host may be.
+// Every check judges the whole text, a NUL in it included.
 #pragma once
 
 #include <string_view>
@@ -17,5 +18,8 @@ namespace kelvaro::ui {
 // names ("Name <a@b>") are refused, so an accepted address can go into the SMTP
 // envelope and the From and To headers as it is.
 bool is_mail_address(std::string_view address);
+
+// True for an IPv6 address in any of its text forms ("::1"), without brackets.
+bool is_ipv6_address(std::string_view text);
 
 }  // namespace kelvaro::ui

@@ -31,10 +31,17 @@ public:
     virtual ~MailConnection() = default;
     // True once the server has accepted the login (or, without a user, the greeting).
     virtual bool connect_mail_server(const MailServer& server, std::stop_token stop) = 0;
-    // Sends one message over the connection made by connect_mail_server and
-    // closes it. True once the server has accepted sender, recipient and data.
+    // Sends one message over the connection made by connect_mail_server. True
+    // once the server has accepted sender, recipient and data; returns as soon
+    // as the server has answered the data, so that nothing the closing waits
+    // for delays the answer.
     virtual bool send_mail(const std::string& subject, const std::string& body, const std::string& recipient,
                            const std::string& sender, std::stop_token stop) = 0;
+    // Takes leave of the server (QUIT) and closes the connection. Waits no
+    // longer than the bound of the whole sending, and not at all once `stop` is
+    // requested. A connection destroyed without close() is dropped at once,
+    // without a word to the server.
+    virtual void close(std::stop_token stop) = 0;
 };
 
 class MailClient {

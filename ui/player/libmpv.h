@@ -23,6 +23,7 @@ namespace kelvaro::ui {
     X(mpv_command_async)            \
     X(mpv_get_property)             \
     X(mpv_observe_property)         \
+    X(mpv_request_log_messages)     \
     X(mpv_set_wakeup_callback)      \
     X(mpv_wait_event)               \
     X(mpv_error_string)

@@ -1,6 +1,8 @@
 #include "ui/player/mpv_player.h"
 
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <mutex>
 #include <string_view>
 #include <utility>
@@ -11,6 +13,7 @@
 #include <xcb/xcb.h>
 
 #include "ui/player/audio_outputs.h"
+#include "ui/player/compact_controls.h"
 #include "ui/player/libmpv.h"
 #include "ui/player/stream_address.h"
 
@@ -24,12 +27,15 @@ constexpr std::pair<const char*, const char*> kOptions[] = {
     {"config", "no"},
     {"load-scripts", "no"},
     {"ytdl", "no"},
-    // Of the built-in scripts only the on-screen controller is wanted.
+    // Of the built-in scripts only the on-screen controller is wanted, without
+    // the window controls it may offer, whose close button ends libmpv.
     {"osc", "yes"},
+    {"script-opts", "osc-windowcontrols=no"},
     {"load-stats-overlay", "no"},
     {"load-osd-console", "no"},
     {"load-auto-profiles", "no"},
-    {"input-default-bindings", "yes"},
+    // Keys over the picture run only the bindings of compact_controls.h.
+    {"input-default-bindings", "no"},
     {"input-vo-keyboard", "yes"},
     {"input-cursor", "yes"},
     {"keepaspect", "no"},
@@ -41,6 +47,9 @@ constexpr std::pair<const char*, const char*> kOptions[] = {
     {"msg-level", "all=warn"},
     {"network-timeout", "10"},
     {"demuxer-lavf-o", "timeout=10000000"},
+    // https streams are played only from a server whose certificate the
+    // system trusts and names the host of the address.
+    {"tls-verify", "yes"},
     // A stream is probed on its first 2 MB at most (libavformat's default is
     // 5 MB), five seconds of an SD channel. The MPEG-TS demuxer keeps a buffer
     // of that size for every stream until it has read that much of it.
@@ -58,10 +67,44 @@ constexpr std::pair<const char*, const char*> kOptions[] = {
     {"zimg-threads", "1"},
 };
 
-// Default key bindings that would end the player or write files.
-constexpr const char* kDisabledKeys[] = {"q", "Q", "CLOSE_WIN", "s", "S", "ctrl+s", "alt+s"};
-
 constexpr std::string_view kMms = "mms://";
+
+// The certificates an https stream's server is checked against: those named by
+// SSL_CERT_FILE, as for other TLS clients, else the system's bundle. Named
+// explicitly because a libavformat built on OpenSSL may trust no certificate
+// unless told where the bundle lies; one built on GnuTLS, left without a file
+// where none is found here, reads the system's certificates itself.
+std::string trusted_certificates_file()
+{
+    if (const char* chosen = std::getenv("SSL_CERT_FILE"); chosen && *chosen) return chosen;
+    constexpr const char* kBundles[] = {
+        "/etc/ssl/certs/ca-certificates.crt",  // Debian, Ubuntu
+        "/etc/pki/tls/certs/ca-bundle.crt",    // Fedora, RHEL
+        "/etc/ssl/ca-bundle.pem",              // openSUSE
+        "/etc/ssl/cert.pem",                   // Alpine, Arch
+    };
+    for (const char* bundle : kBundles) {
+        std::error_code ignored;
+        if (std::filesystem::is_regular_file(bundle, ignored)) return bundle;
+    }
+    return {};
+}
+
+// libavformat's TLS layer reports why a connection was refused (a certificate
+// that is not trusted or names another host, a failed handshake) in lines
+// that begin so.
+constexpr std::string_view kTlsLogPrefix = "tls: ";
+
+// A line of libmpv's log as one line of this program's: without its line end,
+// and with control characters (which the host name of an address may bring
+// along) shown as '?'.
+std::string one_printable_line(std::string_view text)
+{
+    std::string line(text.substr(0, text.find_last_not_of("\r\n") + 1));
+    for (char& c : line)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
+    return line;
+}
 
 // The playlist entry a loadfile reply names; -1 when it names none.
 std::int64_t reply_entry(const mpv_event& event)
@@ -145,6 +188,8 @@ void MpvPlayer::create_handle()
     }
     for (const auto& [name, value] : kOptions) mpv.mpv_set_option_string(h, name, value);
     mpv.mpv_set_option_string(h, "ao", audio_output_list().c_str());
+    if (const std::string certificates = trusted_certificates_file(); !certificates.empty())
+        mpv.mpv_set_option_string(h, "tls-ca-file", certificates.c_str());
     // The picture goes into this widget's X11 window; elsewhere only the sound
     // plays. The video output is named explicitly: left to choose, libmpv may
     // end on one that ignores `wid` and opens a window of its own.
@@ -166,10 +211,12 @@ void MpvPlayer::create_handle()
         mpv.mpv_terminate_destroy(h);
         return;
     }
-    for (const char* key : kDisabledKeys) {
-        const char* args[] = {"keybind", key, "ignore", nullptr};
+    for (const auto& [key, command] : kCompactControlKeys) {
+        const char* args[] = {"keybind", key, command, nullptr};
         mpv.mpv_command(h, args);
     }
+    // Why a stream failed reaches the program only as libmpv's log lines.
+    mpv.mpv_request_log_messages(h, "error");
     // Changes once per stream at most: when its sound output opens.
     mpv.mpv_observe_property(h, 0, "current-ao", MPV_FORMAT_STRING);
     handle_ = h;
@@ -237,6 +284,11 @@ void MpvPlayer::stop()
 void MpvPlayer::load(const std::string& address)
 {
     entry_ = -1;
+    tls_refusal_.clear();
+    // Every address starts playing, also after a pause over the last one:
+    // libmpv keeps pause across loads. Commands run in the order they are sent.
+    const char* resume[] = {"set", "pause", "no", nullptr};
+    mpv_->mpv_command_async(handle_, 0, resume);
     const char* args[] = {"loadfile", address.c_str(), "replace", nullptr};
     if (const int error = mpv_->mpv_command_async(handle_, ++request_, args); error < 0) on_load_failed(error);
 }
@@ -254,6 +306,12 @@ void MpvPlayer::refuse()
             if (request == request_) emit failed();
         },
         Qt::QueuedConnection);
+}
+
+bool MpvPlayer::paused() const
+{
+    int pause = 0;
+    return handle_ && mpv_->mpv_get_property(handle_, "pause", MPV_FORMAT_FLAG, &pause) >= 0 && pause;
 }
 
 double MpvPlayer::time_pos() const
@@ -324,6 +382,15 @@ void MpvPlayer::handle_event(const mpv_event& event)
         surface_->show();
         emit firstFrame();
         return;
+    case MPV_EVENT_LOG_MESSAGE: {
+        const auto& message = *static_cast<const mpv_event_log_message*>(event.data);
+        if (std::string_view(message.prefix) == "ffmpeg" && std::string_view(message.text).starts_with(kTlsLogPrefix))
+            tls_refusal_ = one_printable_line(message.text);
+        return;
+    }
+    case MPV_EVENT_SHUTDOWN:
+        replace_ended_handle();
+        return;
     case MPV_EVENT_PROPERTY_CHANGE: {
         const auto& change = *static_cast<const mpv_event_property*>(event.data);
         if (change.format == MPV_FORMAT_STRING) on_audio_output(*static_cast<const char* const*>(change.data));
@@ -341,6 +408,26 @@ void MpvPlayer::on_audio_output(const char* name)
     if (std::string_view(name) == "null") tell_no_sound_device();
 }
 
+// libmpv has ended by itself, which no key or control of the player asks for:
+// the instance is replaced, so that the next address plays. The current one
+// ends like a dead stream.
+void MpvPlayer::replace_ended_handle()
+{
+    mpv_->mpv_set_wakeup_callback(handle_, nullptr, nullptr);
+    // Quick: libmpv is ending already, and it stops a hanging connection at once.
+    mpv_->mpv_terminate_destroy(std::exchange(handle_, nullptr));
+    entry_ = -1;
+    playing_entry_ = -1;
+    playing_started_ = false;
+    surface_->hide();
+    create_handle();
+    if (!url_.empty()) {
+        ++failures_;
+        last_error_ = "libmpv ended";
+        emit failed();
+    }
+}
+
 bool MpvPlayer::current_entry_playing() const { return entry_ != -1 && playing_entry_ == entry_; }
 
 void MpvPlayer::on_load_failed(int error)
@@ -348,6 +435,12 @@ void MpvPlayer::on_load_failed(int error)
     ++failures_;
     last_error_ = mpv_->mpv_error_string(error);
     entry_ = -1;
+    if (!tls_refusal_.empty()) {
+        // The address itself stays unprinted: it may carry an account or a token.
+        std::fprintf(stderr, "kelvaro: an https stream was not played, its secure connection failed: %s\n",
+                     tls_refusal_.c_str());
+        tls_refusal_.clear();
+    }
     if (!retried_ && address_.starts_with(kMms)) {
         // Servers that speak MMS only over TCP refuse the HTTP flavour libmpv tries first.
         retried_ = true;

@@ -34,7 +34,10 @@ public:
     // playback. Only stream
     // addresses (see stream_address.h) reach libmpv: any other stops playback
     // and fails like a dead stream. An mms:// address that fails is tried once
-    // more as MMS over TCP (mmst://). The old picture leaves the screen at
+    // more as MMS over TCP (mmst://). Each address starts playing, also after
+    // a pause of the last one. An https address plays only when its server's
+    // certificate is trusted and names its host; else it fails, with one line
+    // on standard error saying why. The old picture leaves the screen at
     // once; the area stays black until the new address shows its first frame.
     void set_url(const std::string& url);
     const std::string& current_url() const { return url_; }
@@ -49,11 +52,12 @@ public:
     bool wait_released(std::chrono::milliseconds limit);
 
     // The state of the current address, for tests: whether its first frame has
-    // been shown, its playback position in seconds (0 before it has one; read
-    // from libmpv on each call), and over the widget's life the number of
-    // failed loads, the last failure and the number of files libmpv began to
-    // open.
+    // been shown, whether it is paused and its playback position in seconds
+    // (0 before it has one; both read from libmpv on each call), and over the
+    // widget's life the number of failed loads, the last failure and the
+    // number of files libmpv began to open.
     bool playing_started() const { return playing_started_; }
+    bool paused() const;
     double time_pos() const;
     int failures() const { return failures_; }
     const std::string& last_error() const { return last_error_; }
@@ -69,6 +73,10 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // Lets tests end libmpv behind the player's back, which nothing the user
+    // can reach does.
+    friend class MpvPlayerTestAccess;
+
     void on_libmpv_loaded(const LibMpv* library);
     void create_handle();
     void keep_surface_inside();
@@ -80,6 +88,7 @@ private:
     bool current_entry_playing() const;
     void on_load_failed(int error);
     void refuse();
+    void replace_ended_handle();
 
     // The native window libmpv draws into. The player itself stays alien: Qt
     // makes the siblings stacked above a native widget native as well, and a
@@ -101,6 +110,8 @@ private:
     std::uint64_t request_ = 0;
     std::int64_t entry_ = -1;
     std::int64_t playing_entry_ = -1;  // the entry between its start and its end
+    // Why libavformat refused the TLS connection of the current load, if it did.
+    std::string tls_refusal_;
 
     bool playing_started_ = false;
     int failures_ = 0;

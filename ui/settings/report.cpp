@@ -16,12 +16,13 @@ std::string escape(const char* format, unsigned value)
 }
 
 // Characters that draw nothing yet change how the text around them reads:
-// C1 controls, zero-width blanks and joiners, direction marks, overrides and
-// isolates, line and paragraph separators, the byte order mark.
+// C1 controls, zero-width blanks and joiners, direction marks (the arabic
+// letter mark among them), overrides and isolates, line and paragraph
+// separators, the byte order mark.
 bool hides_itself(char32_t c)
 {
-    return (c >= 0x80 && c <= 0x9f) || (c >= 0x200b && c <= 0x200f) || (c >= 0x2028 && c <= 0x202e) ||
-           (c >= 0x2060 && c <= 0x2069) || c == 0xfeff;
+    return (c >= 0x80 && c <= 0x9f) || c == 0x061c || (c >= 0x200b && c <= 0x200f) ||
+           (c >= 0x2028 && c <= 0x202e) || (c >= 0x2060 && c <= 0x2069) || c == 0xfeff;
 }
 
 // Decodes the UTF-8 sequence at the start of `text`: its length and code

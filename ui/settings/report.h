@@ -12,7 +12,7 @@ namespace kelvaro::ui::settings_internal {
 // `text` with every character that a terminal would act on or that hides
 // itself made visible: C0 and C1 controls and DEL as escapes (\t, \r, \n,
 // \x1b, \u009b), invisible format and direction characters (zero-width
-// blanks, bidi overrides, the byte order mark) as \uXXXX, and bytes that are
+// blanks, direction marks, bidi overrides, the byte order mark) as \uXXXX, and bytes that are
 // not UTF-8 as \xHH. Everything else, CJK included, stays as it is.
 std::string visible(std::string_view text);
 

@@ -48,6 +48,26 @@ bool has_control_character(std::string_view s)
     });
 }
 
+// True when `s` holds one of the characters that set the direction of the
+// text after them (Unicode's Bidi_Control): a value that the windows show
+// beside fixed text could otherwise reverse that text or hide where a web
+// address really leads. Searched for as their UTF-8 bytes: UTF-8 never puts
+// a character's lead byte inside another character, so a match is always
+// the character itself.
+bool has_direction_control(std::string_view s)
+{
+    static constexpr std::string_view kDirectionControls[] = {
+        "\xd8\x9c",                                      // U+061C: the arabic letter mark
+        "\xe2\x80\x8e", "\xe2\x80\x8f",                  // U+200E, U+200F: the left-to-right, right-to-left marks
+        "\xe2\x80\xaa", "\xe2\x80\xab", "\xe2\x80\xac",  // U+202A to U+202C: embeddings and their end
+        "\xe2\x80\xad", "\xe2\x80\xae",                  // U+202D, U+202E: overrides
+        "\xe2\x81\xa6", "\xe2\x81\xa7", "\xe2\x81\xa8",  // U+2066 to U+2068: isolates
+        "\xe2\x81\xa9",                                  // U+2069: the end of an isolate
+    };
+    return std::any_of(std::begin(kDirectionControls), std::end(kDirectionControls),
+                       [s](std::string_view control) { return s.find(control) != std::string_view::npos; });
+}
+
 // What a setting keeps when a line's value does not fit it.
 std::string keeping(const std::string& current)
 {
@@ -74,6 +94,13 @@ std::string mail_address(std::string_view value)
     return is_mail_address(value) ? "" : "not a mail address";
 }
 
+// The website goes to the system's URL opener, which hands other schemes to
+// whatever program is registered for them.
+std::string web_address(std::string_view value)
+{
+    return address_fault(value, kWebSchemes) == AddressFault::None ? "" : "not an http or https address with a host";
+}
+
 // The certificates file is only looked at here, never opened: its contents
 // are the mail facility's business, and opening a device file can have
 // effects of its own. Empty means the system's certificates.
@@ -94,11 +121,15 @@ std::string certificates_file(std::string_view value)
 using Setting = std::function<std::optional<std::string>(std::string_view value)>;
 
 // No text setting has a use for control characters, and in a host name or a
-// path a NUL would cut the value short where it is handed on.
+// path a NUL would cut the value short where it is handed on. Nor for the
+// characters that set the direction of text: the windows show these values
+// amid fixed text.
 Setting text(std::string& field, Check check = any_text)
 {
     return [&field, check](std::string_view value) -> std::optional<std::string> {
-        const std::string wrong = has_control_character(value) ? "holds a control character" : check(value);
+        const std::string wrong = has_control_character(value)   ? "holds a control character"
+                                  : has_direction_control(value) ? "holds a character that sets the direction of text"
+                                                                 : check(value);
         if (!wrong.empty()) return wrong + " " + shown(value) + "; " + keeping(field);
         field = value;
         return std::nullopt;
@@ -156,7 +187,7 @@ std::map<std::string, Setting, std::less<>> ini_settings(Settings& s)
         {"feedback_recipient", text(s.feedback_recipient, mail_address)},
         {"mail_tls", tls_mode(s.mail_tls)},
         {"mail_ca_file", text(s.mail_ca_file, certificates_file)},
-        {"website_url", text(s.website_url)},
+        {"website_url", text(s.website_url, web_address)},
         {"chat_account", text(s.chat_account, digits_only)},
         {"author_nickname", text(s.author_nickname)},
         {"author_short_name_1", text(s.author_short_name_1)},
@@ -168,12 +199,50 @@ std::map<std::string, Setting, std::less<>> ini_settings(Settings& s)
     };
 }
 
-// What is wrong with an address that the player would not play.
+// A scheme as RFC 3986 writes it: a letter, then letters, digits, '+', '-', '.'.
+bool is_scheme_name(std::string_view scheme)
+{
+    const auto letter = [](char ch) { return (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z'); };
+    return !scheme.empty() && letter(scheme.front()) && std::all_of(scheme.begin(), scheme.end(), [&](char ch) {
+        return letter(ch) || (ch >= '0' && ch <= '9') || ch == '+' || ch == '-' || ch == '.';
+    });
+}
+
+// What is wrong with an address that the player would not play. The address
+// itself is not shown, only its scheme where it has the form of one: a line
+// of streams.tsv may hold anything (a password pasted into the wrong file,
+// the credentials of a stream) and is never echoed.
 std::string unplayable(std::string_view address)
 {
-    if (address.empty()) return "empty";
-    if (trimmed_address(address).empty()) return "only blanks " + shown(address);
-    return "not an http, https, rtsp or mms address with a host " + shown(address);
+    std::string schemes;
+    for (const std::string_view scheme : kStreamSchemes) schemes += (schemes.empty() ? "" : ", ") + std::string(scheme);
+    switch (address_fault(address, kStreamSchemes)) {
+    case AddressFault::None:
+        break;
+    case AddressFault::Empty:
+        return "empty";
+    case AddressFault::OnlyBlanks:
+        return "only blanks";
+    case AddressFault::ControlCharacter:
+        return "holds a control character";
+    case AddressFault::NoScheme:
+        return "not of the form scheme://host";
+    case AddressFault::OtherScheme:
+        if (const std::string scheme = address_scheme(address); is_scheme_name(scheme))
+            return "scheme '" + scheme + "' not one of " + schemes;
+        return "a scheme that is not one of " + schemes;
+    case AddressFault::NoHost:
+        return "no host after '" + address_scheme(address) + "://'";
+    }
+    return {};
+}
+
+// How a category or position field is shown: only as the number it is, since
+// a line that holds something else there is no streams line at all.
+std::string number_or_not(std::string_view field)
+{
+    int number = 0;
+    return parse_int(field, number) ? shown(field) : "(not a number)";
 }
 
 std::string channel(int category, int position)
@@ -219,7 +288,8 @@ void read_ini_text(std::string_view text, const std::string& file_name, Settings
     for_each_line(text, report, [&](int number, std::string_view line) {
         const std::string_view t = trim(line);
         if (t.empty() || t[0] == '#' || t[0] == ';' || t[0] == '[') return;
-        // The line itself is not shown: it could be the password with a typo for '='.
+        // Nothing of a line is shown unless it names a setting: it could be the
+        // password with a typo for '=' ("mail_account_password: secret==").
         const auto eq = t.find('=');
         if (eq == std::string_view::npos) {
             report.about_line(number, "expected 'name = value'; line ignored");
@@ -229,7 +299,7 @@ void read_ini_text(std::string_view text, const std::string& file_name, Settings
         const std::string_view value = trim(t.substr(eq + 1));
         const auto setting = settings.find(key);
         if (setting == settings.end()) {
-            report.about_line(number, "unknown setting " + shown(key) + "; line ignored");
+            report.about_line(number, "unknown setting; line ignored");
             return;
         }
         if (const auto wrong = setting->second(value)) {
@@ -266,7 +336,7 @@ void read_stream_overrides_text(std::string_view text, const std::string& file_n
         const auto tab1 = line.find('\t');
         const auto tab2 = tab1 == std::string_view::npos ? tab1 : line.find('\t', tab1 + 1);
         if (tab2 == std::string_view::npos) {
-            report.about_line(number, "expected category<TAB>position<TAB>address " + shown(line) + "; line ignored");
+            report.about_line(number, "expected category<TAB>position<TAB>address; line ignored");
             return;
         }
         const std::string_view category_text = line.substr(0, tab1);
@@ -275,13 +345,14 @@ void read_stream_overrides_text(std::string_view text, const std::string& file_n
         int category = 0;
         int position = 0;
         if (!parse_int(category_text, category) || count_of(category) <= 0) {
-            report.about_line(number, "category: no such category " + shown(category_text) + "; line ignored");
+            report.about_line(number, "category: no such category " + number_or_not(category_text) + "; line ignored");
             return;
         }
         const int count = count_of(category);
         if (!parse_int(position_text, position) || position < 0 || position >= count) {
             report.about_line(number, "position: not 0 to " + std::to_string(count - 1) + " in category " +
-                                          std::to_string(category) + " " + shown(position_text) + "; line ignored");
+                                          std::to_string(category) + " " + number_or_not(position_text) +
+                                          "; line ignored");
             return;
         }
         const auto earlier = set_on_line.find({category, position});

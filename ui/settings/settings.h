@@ -12,7 +12,10 @@
 //
 // Messages read "file:line: setting: what is wrong ('value'); what happens
 // instead", with every character of the file that a terminal would act on
-// made visible. The value of mail_account_password is never shown.
+// made visible. A value is shown only where the setting is known and its value
+// is not secret: the value of mail_account_password never, nothing of a line
+// that names no setting, and of a streams.tsv line only a category or position
+// that is a number and the scheme of a refused address.
 #pragma once
 
 #include <filesystem>
@@ -68,10 +71,12 @@ Settings built_in_settings();
 std::optional<std::filesystem::path> settings_folder();
 
 // Reads kelvaro.ini: "name = value" lines; '#' and ';' start comment lines,
-// "[section]" lines are ignored. A value that does not fit its setting is
-// reported and leaves the setting as it was; a setting given twice is
-// reported, and the later line wins. A file that holds a password and can be
-// read by other users is warned about.
+// "[section]" lines are ignored. No value may hold a control character, and
+// none but the password a character that sets the direction of text; the
+// website must be an http or https address. A value that does not fit its
+// setting is reported and leaves the setting as it was; a setting given twice
+// is reported, and the later line wins. A file that holds a password and can
+// be read by other users is warned about.
 void read_ini(const std::filesystem::path& file, Settings& settings, std::ostream& diag);
 
 // Reads streams.tsv: lines "category<TAB>position<TAB>address", '#' starts a
