@@ -42,7 +42,11 @@ constexpr std::pair<const char*, const char*> kOptions[] = {
     {"volume", "100"},
     {"keep-open", "no"},
     {"idle", "yes"},
-    {"force-window", "no"},
+    // The video output stays set up between streams, in the surface's native
+    // window, hidden while no stream shows. Set up afresh for every stream it
+    // made a channel's picture come about 100 ms later, a window's worth, than
+    // on an mpv that keeps its window open.
+    {"force-window", "yes"},
     {"terminal", "no"},
     {"msg-level", "all=warn"},
     {"network-timeout", "10"},
