@@ -409,6 +409,22 @@ TEST(PlayerPool, GivingBackEndsTheConnection)
     pool.give_back(player);
 }
 
+// The first player is set up before the first channel is chosen, as soon as
+// libmpv is there, and that channel plays on it.
+TEST(PlayerPool, SetsUpTheFirstPlayerOnceLibmpvIsLoaded)
+{
+    HttpServer http(test_stream_folder());
+    PlayerPool pool;
+    ui::load_libmpv_in_background();
+    ASSERT_TRUE(wait_until([&] { return pool.players_made() == 1; }, 10000));
+    const auto window = shown_window(QPoint(0, 0));
+    MpvPlayer* player = pool.acquire(window.get(), kPlayerArea);
+    player->set_url(http.url(kTestStreamName));
+    ASSERT_TRUE(wait_until([&] { return player->playing_started(); }, 20000)) << player->last_error();
+    EXPECT_EQ(pool.players_made(), 1);
+    pool.give_back(player);
+}
+
 TEST(PlayerPool, KeepsOneIdlePlayerAndShutsDownTheRest)
 {
     PlayerPool pool;

@@ -57,10 +57,31 @@ struct State {
     Loading* loading = nullptr;  // made by the first call, on the GUI thread; never deleted
 };
 
+// Called on the GUI thread only.
 State& state()
 {
-    static State* const s = new State;
+    static State* const s = [] {
+        auto* made = new State;
+        made->loading = new Loading;
+        return made;
+    }();
     return *s;
+}
+
+// Calls `loaded` once the load that has been started, or is yet to be, has ended.
+void after_load(State& s, QObject* context, std::function<void(const LibMpv*)> loaded)
+{
+    {
+        const std::lock_guard lock(s.mutex);
+        if (!s.finished) {
+            QObject::connect(
+                s.loading, &Loading::finished, context,
+                [&s, loaded = std::move(loaded)] { loaded(s.library ? &*s.library : nullptr); },
+                Qt::SingleShotConnection);
+            return;
+        }
+    }
+    loaded(s.library ? &*s.library : nullptr);
 }
 
 }  // namespace
@@ -69,7 +90,6 @@ void load_libmpv_in_background()
 {
     State& s = state();
     std::call_once(s.started, [&s] {
-        s.loading = new Loading;
         std::thread([&s] {
             std::optional<LibMpv> library = load();
             {
@@ -87,18 +107,12 @@ void load_libmpv_in_background()
 void when_libmpv_loaded(QObject* context, std::function<void(const LibMpv*)> loaded)
 {
     load_libmpv_in_background();
-    State& s = state();
-    {
-        const std::lock_guard lock(s.mutex);
-        if (!s.finished) {
-            QObject::connect(
-                s.loading, &Loading::finished, context,
-                [&s, loaded = std::move(loaded)] { loaded(s.library ? &*s.library : nullptr); },
-                Qt::SingleShotConnection);
-            return;
-        }
-    }
-    loaded(s.library ? &*s.library : nullptr);
+    after_load(state(), context, std::move(loaded));
+}
+
+void once_libmpv_loaded(QObject* context, std::function<void(const LibMpv*)> loaded)
+{
+    after_load(state(), context, std::move(loaded));
 }
 
 }  // namespace kelvaro::ui

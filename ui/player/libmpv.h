@@ -44,4 +44,7 @@ void load_libmpv_in_background();
 // is gone by then. Starts the load if nothing has. Call on the GUI thread.
 void when_libmpv_loaded(QObject* context, std::function<void(const LibMpv*)> loaded);
 
+// The same, but starts no load: `loaded` waits for one that something else starts.
+void once_libmpv_loaded(QObject* context, std::function<void(const LibMpv*)> loaded);
+
 }  // namespace kelvaro::ui

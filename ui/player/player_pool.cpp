@@ -6,6 +6,7 @@
 
 #include <QWidget>
 
+#include "ui/player/libmpv.h"
 #include "ui/player/mpv_player.h"
 
 namespace kelvaro::ui {
@@ -21,6 +22,15 @@ PlayerPool::PlayerPool() : holder_(std::make_unique<QWidget>())
 {
     // Created but never shown: the native window that holds the idle player's own.
     holder_->winId();
+    // The first player is set up as soon as libmpv is there, while the user
+    // has not yet chosen a channel: setting it up when the first channel is
+    // chosen made its picture come several hundred milliseconds later than
+    // the next channels' (libmpv's own start and its video output's).
+    once_libmpv_loaded(holder_.get(), [this](const LibMpv* library) {
+        if (!library || players_made_ > 0) return;
+        idle_ = new MpvPlayer(holder_.get());
+        ++players_made_;
+    });
 }
 
 PlayerPool::~PlayerPool()

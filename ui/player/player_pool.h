@@ -16,7 +16,8 @@ class MpvPlayer;
 
 class PlayerPool {
 public:
-    // A QApplication must exist already.
+    // A QApplication must exist already. Once libmpv has been loaded (which
+    // the pool does not start), the first player is made idle at once.
     PlayerPool();
     // Shuts libmpv down on background threads and waits a bounded time for
     // them; a player whose libmpv does not finish in time is left alive.
