@@ -54,6 +54,59 @@ bool takes_qimage_pixels(const xcb_setup_t* setup, std::uint8_t depth, xcb_visua
            visual->green_mask == 0xff00 && visual->blue_mask == 0xff;
 }
 
+// RENDER's Composite request, as its protocol lays it out.
+constexpr std::uint8_t kComposite = 8;
+constexpr std::uint8_t kOver = 3;
+struct CompositeRequest {
+    std::uint8_t major = 0;  // the extension's opcode and the length: filled in by xcb
+    std::uint8_t minor = kComposite;
+    std::uint16_t length = 0;
+    std::uint8_t op = kOver;
+    std::uint8_t pad[3] = {};
+    std::uint32_t source = 0;
+    std::uint32_t mask = 0;
+    std::uint32_t destination = 0;
+    std::int16_t source_x = 0;
+    std::int16_t source_y = 0;
+    std::int16_t mask_x = 0;
+    std::int16_t mask_y = 0;
+    std::int16_t destination_x = 0;
+    std::int16_t destination_y = 0;
+    std::uint16_t width = 0;
+    std::uint16_t height = 0;
+};
+static_assert(sizeof(CompositeRequest) == 36);
+
+xcb_extension_t render_extension = {"RENDER", 0};
+
+// Lays `source` over `destination` through xcb, so that it goes out with the
+// copies of the same step, in one write, where Xlib would write on its own.
+void composite_over(xcb_connection_t* connection, std::uint32_t source, std::int16_t source_x, std::int16_t source_y,
+                    std::uint32_t destination, std::uint16_t width, std::uint16_t height)
+{
+    static const xcb_protocol_request_t kind = {1, &render_extension, kComposite, 1};
+    CompositeRequest request;
+    request.source = source;
+    request.destination = destination;
+    request.source_x = source_x;
+    request.source_y = source_y;
+    request.width = width;
+    request.height = height;
+    // xcb uses the two entries before the request's own.
+    iovec parts[3] = {};
+    parts[2].iov_base = &request;
+    parts[2].iov_len = sizeof request;
+    xcb_send_request(connection, 0, parts + 2, &kind);
+}
+
+// The protocol's sizes and places have 16 bits.
+constexpr int kLargestSide = 32767;
+
+bool fits_protocol(const QImage& image)
+{
+    return !image.isNull() && image.width() <= kLargestSide && image.height() <= kLargestSide;
+}
+
 }  // namespace
 
 std::unique_ptr<X11Pictures> X11Pictures::for_window(QWidget* window)
@@ -87,61 +140,6 @@ X11Pictures::~X11Pictures()
     if (overlay_gc_) xcb_free_gc(connection_, overlay_gc_);
     xcb_free_gc(connection_, gc_);
 }
-
-namespace {
-
-// RENDER's Composite request, as its protocol lays it out.
-struct CompositeRequest {
-    std::uint8_t major = 0;  // the extension's opcode and the length: filled in by xcb
-    std::uint8_t minor = 8;
-    std::uint16_t length = 0;
-    std::uint8_t op = 3;  // Over
-    std::uint8_t pad[3] = {};
-    std::uint32_t source = 0;
-    std::uint32_t mask = 0;
-    std::uint32_t destination = 0;
-    std::int16_t source_x = 0;
-    std::int16_t source_y = 0;
-    std::int16_t mask_x = 0;
-    std::int16_t mask_y = 0;
-    std::int16_t destination_x = 0;
-    std::int16_t destination_y = 0;
-    std::uint16_t width = 0;
-    std::uint16_t height = 0;
-};
-static_assert(sizeof(CompositeRequest) == 36);
-
-xcb_extension_t render_extension = {"RENDER", 0};
-
-// Lays `source` over `destination` through xcb, so that it goes out with the
-// copies of the same step, in one write, where Xlib would write on its own.
-void composite_over(xcb_connection_t* connection, std::uint32_t source, std::int16_t source_x, std::int16_t source_y,
-                    std::uint32_t destination, std::uint16_t width, std::uint16_t height)
-{
-    static const xcb_protocol_request_t kind = {1, &render_extension, 8, 1};
-    CompositeRequest request;
-    request.source = source;
-    request.destination = destination;
-    request.source_x = source_x;
-    request.source_y = source_y;
-    request.width = width;
-    request.height = height;
-    // xcb uses the two entries before the request's own.
-    iovec parts[3] = {};
-    parts[2].iov_base = &request;
-    parts[2].iov_len = sizeof request;
-    xcb_send_request(connection, 0, parts + 2, &kind);
-}
-
-// The protocol's sizes and places have 16 bits.
-constexpr int kLargestSide = 32767;
-
-bool fits_protocol(const QImage& image)
-{
-    return !image.isNull() && image.width() <= kLargestSide && image.height() <= kLargestSide;
-}
-
-}  // namespace
 
 std::uint32_t X11Pictures::keep(const QImage& image)
 {
@@ -202,6 +200,8 @@ std::uint32_t X11Pictures::keep_overlay(const QImage& image)
         xcb_create_gc(connection_, overlay_gc_, pixmap, 0, nullptr);
     }
     upload(pixmap, overlay_gc_, kOverlayDepth, image);
+    // Through Xlib, on the same connection: the two libraries hand it over to
+    // each other, so that requests go out in the order they are made.
     XRenderPictFormat format{};
     format.id = overlay_format_;
     const Picture overlay = XRenderCreatePicture(
