@@ -315,19 +315,21 @@ echo
 echo "== 4. the whole program, started beside an idle mpv (window per file) and driven as a user drives it:"
 echo "      channel window ${AD_LINE_CYCLE_S} s (a whole cycle of the popup's line), program + X server, line"
 echo "      scrolling / stopped; first channel after start-up -> picture; memory ${RSS_PLAY_S} s into playback"
-for name in line line_own line_x stopped first_k first_m rss_k uss_k rss_c uss_c; do : >"$WORK/$name"; done
+for name in line line_own line_x stopped first_k first_m rss_k uss_k dirty_k rss_c uss_c dirty_c; do : >"$WORK/$name"; done
 for i in $(seq 1 "$RUNS"); do
   "$PY" bench/whole_program.py "$KELVARO" "$PICTURE_WATCH" "$XSERVER" "$URL" "$AD_LINE_CYCLE_S" "$RSS_PLAY_S" \
     "${MPV_OPTIONS[@]}" >"$WORK/whole" || die "whole_program.py failed"
   for pair in line:line_cpu_percent line_own:line_cpu_own line_x:line_cpu_x stopped:stopped_cpu_percent \
-    first_k:first_k_ms first_m:first_mpv_ms rss_k:vmrss_kb uss_k:uss_kb rss_c:mpv_vmrss_kb uss_c:mpv_uss_kb; do
+    first_k:first_k_ms first_m:first_mpv_ms rss_k:vmrss_kb uss_k:uss_kb dirty_k:dirty_kb rss_c:mpv_vmrss_kb \
+    uss_c:mpv_uss_kb dirty_c:mpv_dirty_kb; do
     figure "${pair#*:}" "$WORK/whole" >>"$WORK/${pair%%:*}"
   done
   echo "  run $i: popup line $(tail -n 1 "$WORK/line") % ($(tail -n 1 "$WORK/line_own") + X server" \
     "$(tail -n 1 "$WORK/line_x")), stopped $(tail -n 1 "$WORK/stopped") %;" \
     "first channel kelvaro $(tail -n 1 "$WORK/first_k") ms, mpv $(tail -n 1 "$WORK/first_m") ms;" \
-    "kelvaro $(kb_to_mb "$(tail -n 1 "$WORK/rss_k")") MB resident, $(kb_to_mb "$(tail -n 1 "$WORK/uss_k")") MB private;" \
-    "mpv $(kb_to_mb "$(tail -n 1 "$WORK/rss_c")") MB, $(kb_to_mb "$(tail -n 1 "$WORK/uss_c")") MB"
+    "kelvaro $(kb_to_mb "$(tail -n 1 "$WORK/rss_k")") MB resident, $(kb_to_mb "$(tail -n 1 "$WORK/uss_k")") MB private" \
+    "($(kb_to_mb "$(tail -n 1 "$WORK/dirty_k")") written); mpv $(kb_to_mb "$(tail -n 1 "$WORK/rss_c")") MB," \
+    "$(kb_to_mb "$(tail -n 1 "$WORK/uss_c")") MB ($(kb_to_mb "$(tail -n 1 "$WORK/dirty_c")") written)"
 done
 w_line=$(median <"$WORK/line")
 w_line_own=$(median <"$WORK/line_own")
@@ -339,6 +341,8 @@ w_rss_k=$(median <"$WORK/rss_k")
 w_uss_k=$(median <"$WORK/uss_k")
 w_rss_c=$(median <"$WORK/rss_c")
 w_uss_c=$(median <"$WORK/uss_c")
+w_dirty_k=$(median <"$WORK/dirty_k")
+w_dirty_c=$(median <"$WORK/dirty_c")
 
 # ---------------------------------------------------------------------------
 if [ "$ZAP_OPENINGS" -gt 0 ]; then
@@ -378,6 +382,8 @@ row "   resident memory playing, whole program" "$(kb_to_mb "$w_rss_k") MB" "$(k
   "$(ratio "$w_rss_k" "$w_rss_c")" "<= 1.2 (mpv, same options)"
 row "   private memory (USS) playing" "$(kb_to_mb "$w_uss_k") MB" "$(kb_to_mb "$w_uss_c") MB" \
   "$(ratio "$w_uss_k" "$w_uss_c")" "<= 1.1 (mpv, same options)"
+row "   of which written (Private_Dirty)" "$(kb_to_mb "$w_dirty_k") MB" "$(kb_to_mb "$w_dirty_c") MB" \
+  "$(ratio "$w_dirty_k" "$w_dirty_c")" "(the rest: library code no other process maps now)"
 if [ "$ZAP_OPENINGS" -gt 0 ]; then
   row "5. resident memory after $ZAP_OPENINGS zaps" "$(kb_to_mb "$zap_rss_last") MB" "$(kb_to_mb "$zap_rss_first") MB" \
     "$(ratio "$zap_rss_last" "$zap_rss_first")" "(baseline: before the first zap)"
@@ -391,6 +397,6 @@ Changed from the figures this benchmark gave before (the rows are not comparable
 - 2.-4. mpv ran with its defaults (a decoding thread per core and one more, scaling threads per core, a
      5 MB probe, every audio output tried); it now gets the program's libmpv options and audio outputs.
 - 4. the channel window's CPU was the program's alone over 5 s; it now adds the X server's, over a whole
-     cycle of the popup's line, and the same with the line stopped. Memory now has USS beside RSS, against
-     an idle mpv that plays the same stream. The first channel after start-up is new.
+     cycle of the popup's line, and the same with the line stopped. Memory now has USS and its written
+     part beside RSS, against an idle mpv that plays the same stream. The first channel after start-up is new.
 CHANGES

@@ -18,8 +18,9 @@ playback window for the channel. Prints:
 - "first_k_ms=…", "first_mpv_ms=…": from choosing the channel (just before the
   click is sent) and from sending loadfile to the picture on the screen, seen by
   bench_picture_watch WATCH;
-- "vmrss_kb=… uss_kb=…" and "mpv_vmrss_kb=… mpv_uss_kb=…": resident and
-  private memory PLAY_SECONDS after the picture, once it is seen to move.
+- "vmrss_kb=… uss_kb=… dirty_kb=…" and "mpv_vmrss_kb=… mpv_uss_kb=…
+  mpv_dirty_kb=…": resident, private (USS) and private written memory
+  PLAY_SECONDS after the picture, once it is seen to move.
 Needs $DISPLAY (no window manager), xdotool and ImageMagick's import. Exits 1
 when a step does not happen."""
 import hashlib
@@ -88,10 +89,14 @@ def vmrss_kb(pid):
     fail("no VmRSS")
 
 
-def uss_kb(pid):
-    """The memory only this process maps: what ending it would give back."""
+def private_kb(pid):
+    """USS, the memory only this process maps (what ending it would give back),
+    and of that what it has written. The rest of USS is library code that no
+    other process happens to map at the moment, which varies with what else
+    runs on the machine."""
     with open("/proc/%d/smaps_rollup" % pid) as rollup:
-        return sum(int(line.split()[1]) for line in rollup if line.startswith(("Private_Clean:", "Private_Dirty:")))
+        kb = {line.split()[0]: int(line.split()[1]) for line in rollup if line.startswith("Private_")}
+    return kb["Private_Clean:"] + kb["Private_Dirty:"], kb["Private_Dirty:"]
 
 
 def cpu_over(pids, seconds):
@@ -123,7 +128,7 @@ def play_and_measure(pid, x, y, play_seconds, shown_s, alive):
     time.sleep(max(0.0, play_seconds - (time.monotonic() - shown_s)))
     if picture_digest(x + 200, y + 100, 600, 400) == first:
         fail("no moving picture at %d,%d" % (x, y))
-    memory = vmrss_kb(pid), uss_kb(pid)
+    memory = (vmrss_kb(pid), *private_kb(pid))
     if not alive():
         fail("the player ended while it played")
     return memory
@@ -179,7 +184,7 @@ def main():
         shown_s = time.monotonic()
         # Off every window: the pointer stops the notice line where it rests on it.
         run("xdotool", "mousemove", "--sync", str(screen_w - 10), str(screen_h - 10))
-        k_rss, k_uss = play_and_measure(prog.pid, px, py, play_seconds, shown_s, lambda: prog.poll() is None)
+        k_rss, k_uss, k_dirty = play_and_measure(prog.pid, px, py, play_seconds, shown_s, lambda: prog.poll() is None)
         first_k = (shown - chosen) / 1000.0
         end(prog)
         watch.clear(px, py)
@@ -187,7 +192,7 @@ def main():
         watch.in_next_window(1140, 680)
         sent = mpv.command("loadfile", url, "replace")
         shown, mx, my = watch.seen()
-        m_rss, m_uss = play_and_measure(mpv.proc.pid, mx, my, play_seconds, time.monotonic(),
+        m_rss, m_uss, m_dirty = play_and_measure(mpv.proc.pid, mx, my, play_seconds, time.monotonic(),
                                         lambda: mpv.proc.poll() is None)
         first_m = (shown - sent) / 1000.0
 
@@ -199,8 +204,10 @@ def main():
         print("first_mpv_ms=%.1f" % first_m)
         print("vmrss_kb=%d" % k_rss)
         print("uss_kb=%d" % k_uss)
+        print("dirty_kb=%d" % k_dirty)
         print("mpv_vmrss_kb=%d" % m_rss)
-        print("mpv_uss_kb=%d" % m_uss, flush=True)
+        print("mpv_uss_kb=%d" % m_uss)
+        print("mpv_dirty_kb=%d" % m_dirty, flush=True)
     except RuntimeError as error:
         fail(str(error))
     finally:
