@@ -2,12 +2,15 @@
 
 #include <set>
 
+#include <gtest/gtest.h>
+
 #include <QCoreApplication>
 #include <QCursor>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPixmap>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QScreen>
 #include <QWidget>
 
@@ -32,10 +35,31 @@ void settle(int ms)
 bool xdotool(const QStringList& args)
 {
     QProcess p;
+    // xdotool reads the text it types in the locale's character set, and a
+    // fresh system sets no locale: it would stop at the first non-ASCII
+    // character. C.UTF-8 is there on every Debian system.
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("LC_ALL", "C.UTF-8");
+    p.setProcessEnvironment(env);
+    p.setProcessChannelMode(QProcess::MergedChannels);
     p.start("xdotool", args);
     // Keep the GUI answering while xdotool waits for the pointer to arrive.
-    wait_until([&] { return p.state() == QProcess::NotRunning; }, 10000);
-    return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    const bool ended = wait_until([&] { return p.state() == QProcess::NotRunning; }, 10000);
+    if (!ended) {
+        p.kill();
+        p.waitForFinished();
+    }
+    const bool ok = ended && p.error() == QProcess::UnknownError && p.exitStatus() == QProcess::NormalExit &&
+                    p.exitCode() == 0;
+    if (!ok) {
+        const QString why = !ended                                    ? QString("still running after 10 s")
+                            : p.error() == QProcess::FailedToStart    ? QString("could not be started")
+                            : p.exitStatus() == QProcess::CrashExit   ? QString("crashed")
+                                                                      : QString("exit code %1").arg(p.exitCode());
+        ADD_FAILURE() << "xdotool " << args.join(' ').toStdString() << ": " << why.toStdString() << "; it printed:\n"
+                      << QString::fromLocal8Bit(p.readAll()).toStdString();
+    }
+    return ok;
 }
 
 void move_to(QPoint global)
