@@ -1,6 +1,7 @@
 #include "x11_helpers.h"
 
 #include <set>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -49,17 +50,19 @@ bool xdotool(const QStringList& args)
         p.kill();
         p.waitForFinished();
     }
-    const bool ok = ended && p.error() == QProcess::UnknownError && p.exitStatus() == QProcess::NormalExit &&
-                    p.exitCode() == 0;
-    if (!ok) {
-        const QString why = !ended                                    ? QString("still running after 10 s")
-                            : p.error() == QProcess::FailedToStart    ? QString("could not be started")
-                            : p.exitStatus() == QProcess::CrashExit   ? QString("crashed")
-                                                                      : QString("exit code %1").arg(p.exitCode());
-        ADD_FAILURE() << "xdotool " << args.join(' ').toStdString() << ": " << why.toStdString() << "; it printed:\n"
-                      << QString::fromLocal8Bit(p.readAll()).toStdString();
-    }
-    return ok;
+    std::string failure;
+    if (!ended)
+        failure = "still running after 10 s";
+    else if (p.error() == QProcess::FailedToStart)
+        failure = "could not be started";
+    else if (p.exitStatus() == QProcess::CrashExit)
+        failure = "crashed";
+    else if (p.exitCode() != 0)
+        failure = "exit code " + std::to_string(p.exitCode());
+    if (failure.empty()) return true;
+    ADD_FAILURE() << "xdotool " << args.join(' ').toStdString() << ": " << failure << "; it printed:\n"
+                  << QString::fromLocal8Bit(p.readAll()).toStdString();
+    return false;
 }
 
 void move_to(QPoint global)
