@@ -37,7 +37,8 @@ if [ "$(id -u)" -eq 0 ]; then
 elif command -v sudo >/dev/null 2>&1; then
   as_root="sudo"
   say "installing them through sudo, which may ask for your password"
-  # Asked here, before the steps' output goes to the log, so that its prompt is seen.
+  # Asked before the steps, whose output goes to the log, so that sudo's
+  # questions and a refusal are seen.
   sudo -v || { say "sudo refused; install the packages above as root" >&2; exit 1; }
 else
   say "there is no sudo: install the packages above as root (apt-get install ...), or run this as root" >&2

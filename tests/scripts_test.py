@@ -165,9 +165,10 @@ SYSTEM_TOOLS = ["dirname", "grep", "mkdir", "env", "tail"]
 RUN_PACKAGES = ["qt6-base-dev", "libmpv-dev", "libcurl4-openssl-dev", "timgm6mb-soundfont"]
 TEST_ONLY_PACKAGES = ["googletest", "libgtest-dev", "xvfb", "xdotool"]
 
-# What:, then the mode, the user's id, the absent packages, sudo present or refusing
-# or missing, apt failing; then the exit status as 0 or not, and the packages the
-# install must and must not name (None: no install at all).
+# Each case: what it is, the mode, the user's id, the packages absent, sudo
+# ("present", "refusing" or "missing"), whether apt fails; then whether the
+# script succeeds, and the packages its install must and must not name (None:
+# no install at all).
 INSTALL_CASES = [
     ("a user with every package", "run", 1000, "", "present", False, True, None),
     ("a user, nothing installed", "run", 1000, "all", "present", False, True,
