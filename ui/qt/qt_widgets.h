@@ -14,8 +14,9 @@
 
 namespace kelvaro::ui {
 
-// A top-level window. The window manager's close request is left to the
-// toolkit. A hidden window keeps no picture of its contents: it is drawn
+// A top-level window. The window manager's close request (its close box,
+// Alt+F4) is refused here and reported, for the toolkit to run the handler
+// the window binds to it. A hidden window keeps no picture of its contents: it is drawn
 // afresh when shown again (the splash window stays hidden for the rest of the
 // run).
 class WindowFrame : public QWidget {
