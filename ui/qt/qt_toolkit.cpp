@@ -10,6 +10,7 @@
 
 #include "ui/player/libmpv.h"
 #include "ui/player/mpv_player.h"
+#include "ui/qt/frame_extents.h"
 #include "ui/qt/qt_values.h"
 #include "ui/qt/window_placement.h"
 
@@ -72,7 +73,7 @@ OpenWindow* QtToolkit::open_new_window(const std::string& window, const std::opt
     // libmpv is loaded once the first window has been drawn, in the background:
     // loading it delayed that window, and no stream is chosen so early.
     QObject::connect(w->client, &ClientArea::firstPainted, lifetime_.get(), [] { load_libmpv_in_background(); });
-    w->place(placement(*w));
+    w->place(placement(*w, w->def->framed ? frame_extents_before_mapping(w->frame.get()) : FrameExtents{}));
     windows_.emplace(window, std::move(built));
     return w;
 }
@@ -83,7 +84,7 @@ void QtToolkit::show_loaded(OpenWindow& w)
     if (!w.parent) w.frame->activateWindow();
 }
 
-Rect QtToolkit::placement(const OpenWindow& w) const
+Rect QtToolkit::placement(const OpenWindow& w, const FrameExtents& frame) const
 {
     // The framed windows are the ones the user works in (the channel window):
     // the others open beside them rather than over them.
@@ -92,11 +93,15 @@ Rect QtToolkit::placement(const OpenWindow& w) const
         if (other.get() != &w && other->def->framed && other->frame->isVisible())
             open.push_back(from_qrect(other->frame->frameGeometry()));
     const Rect screen = from_qrect(QGuiApplication::primaryScreen()->geometry());
-    // The menu bar lies above the client area, inside the window.
+    // The window is placed by its outer edges: the window manager's frame
+    // around it, and the menu bar above the client area inside it. The stored
+    // position stays that of the client area.
     const Rect& stored = w.def->rect;
-    const Rect outer = place_window({stored.left, stored.top - w.menu_height, stored.width, stored.height + w.menu_height},
+    const int above = frame.top + w.menu_height;
+    const Rect outer = place_window({stored.left - frame.left, stored.top - above, frame.left + stored.width + frame.right,
+                                     above + stored.height + frame.bottom},
                                     screen, open);
-    return {outer.left, outer.top + w.menu_height, stored.width, stored.height};
+    return {outer.left + frame.left, outer.top + above, stored.width, stored.height};
 }
 
 void QtToolkit::destroy_window(const std::string& window)
