@@ -397,6 +397,8 @@ TEST_F(ProgramWindows, CloseRequestsOfTheWindowManager)
     EXPECT_TRUE(shown(ui::kChannelWindow)) << "the channel window is left through its menu only";
 
     bool loader_returned = false;
+    bool left_open = false;
+    QObject test_scope;
     Steps steps({
         {[] { return true; },
          [&] {
@@ -405,11 +407,19 @@ TEST_F(ProgramWindows, CloseRequestsOfTheWindowManager)
                  loader_returned = true;
              });
          }},
-        {[&] { return shown(ui::kUpdateNoticeWindow); }, [&] { ask_window_manager_close(window(ui::kUpdateNoticeWindow)); }},
+        {[&] { return shown(ui::kUpdateNoticeWindow); },
+         [&] {
+             ask_window_manager_close(window(ui::kUpdateNoticeWindow));
+             // A window left open would hold the test in its modal loop for good.
+             QTimer::singleShot(10000, &test_scope, [&] {
+                 left_open = true;
+                 tk->destroy_window(ui::kUpdateNoticeWindow);
+             });
+         }},
         {[&] { return loader_returned; }, [] {}},
     });
-    ASSERT_TRUE(steps.run(15000)) << "at step " << steps.taken();
-    EXPECT_FALSE(tk->window_exists(ui::kUpdateNoticeWindow));
+    ASSERT_TRUE(steps.run(30000)) << "at step " << steps.taken();
+    EXPECT_FALSE(left_open) << "the close request left the update notice open";
     EXPECT_TRUE(shown(ui::kChannelWindow));
 }
 
