@@ -2,7 +2,8 @@
 // real program on a real X server: where the popup waits and how it slides
 // with the real timer, its advertisement line under the real pointer, every
 // window laid out and written as defined, the information windows modal
-// against real clicks, and the feedback window's pointer and real typing.
+// against real clicks, the window manager's close requests, and the feedback
+// window's pointer and real typing.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -153,8 +154,8 @@ void ask_window_manager_close(QWidget* window)
 {
     xcb_connection_t* c = qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->connection();
     const auto atom = [c](const char* name) {
-        xcb_intern_atom_reply_t* reply =
-            xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr);
+        const auto length = static_cast<std::uint16_t>(std::strlen(name));
+        xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, length, name), nullptr);
         const xcb_atom_t a = reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
         std::free(reply);
         return a;

@@ -5,8 +5,8 @@ each on a private virtual X server of its own:
 - under the openbox window manager (1280x1024): the notice popup stays out of
   the window manager's hands (no task-bar entry), parks below the screen,
   slides in without ever taking the keyboard, and its close button closes it;
-  the update notice opens with its whole frame on the screen, without a
-  minimise button, and its close box and Alt+F4 close it; then a channel plays and Ctrl+C (SIGINT to the program's process group, as
+  the update notice opens with its whole frame on the screen, does not stay
+  minimised, and its close box and Alt+F4 close it; then a channel plays and Ctrl+C (SIGINT to the program's process group, as
   a terminal sends it) ends the program promptly and cleanly;
 - without a window manager on a smaller screen (1366x768): the popup parks and
   comes to rest where this screen puts it; then a channel plays and SIGTERM
@@ -96,11 +96,20 @@ def update_notice_as_framed_window(run):
                and frame.x + frame.width <= x.width and frame.y + frame.height <= x.height,
                "the update notice lies with its whole frame, title bar included, on the screen",
                f"frame {frame}, window {notice}, extents {extents}")
-    right_of_title = [b for b in title_bar_buttons(x, notice.id) if b[0] > notice.x + notice.width // 2]
-    run.checks(len(right_of_title) == 1, "the modal update notice's title bar offers its close box, and no minimise "
-               "button", f"buttons right of the title at {right_of_title}")
-    run.checks.require(right_of_title, "the update notice's title bar shows a close box")
-    x.click(*right_of_title[-1])
+    # Motif hints: flags, functions, decorations; minimising is 0x8 among the
+    # functions and 0x20 among the decorations.
+    motif = [int(v, 16) for v in x.window_property(notice.id, "_MOTIF_WM_HINTS").split(",")]
+    run.checks(len(motif) >= 3 and motif[0] & 3 == 3 and motif[1] & 0x20 and not motif[1] & 0x8
+               and not motif[2] & 0x20, "the modal update notice asks for a close box and no minimise button",
+               f"_MOTIF_WM_HINTS {motif}")
+    # Openbox offers minimising all the same.
+    x.run("xdotool", "windowminimize", "--sync", str(notice.id))
+    run.checks(wait_for(lambda: x.find(380, 250, title=UPDATE_NOTICE_TITLE), 10) is not None,
+               "the modal update notice, minimised by the window manager, comes back at once")
+
+    buttons = [b for b in title_bar_buttons(x, notice.id) if b[0] > notice.x + notice.width // 2]
+    run.checks.require(buttons, "the update notice's title bar shows a close box")
+    x.click(*buttons[-1])
     closes(notice, "its close box")
 
     notice = open_notice()

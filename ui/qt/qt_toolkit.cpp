@@ -98,9 +98,9 @@ Rect QtToolkit::placement(const OpenWindow& w, const FrameExtents& frame) const
     // position stays that of the client area.
     const Rect& stored = w.def->rect;
     const int above = frame.top + w.menu_height;
-    const Rect outer = place_window({stored.left - frame.left, stored.top - above, frame.left + stored.width + frame.right,
-                                     above + stored.height + frame.bottom},
-                                    screen, open);
+    const Rect wanted{stored.left - frame.left, stored.top - above, frame.left + stored.width + frame.right,
+                      above + stored.height + frame.bottom};
+    const Rect outer = place_window(wanted, screen, open);
     return {outer.left + frame.left, outer.top + above, stored.width, stored.height};
 }
 

@@ -41,7 +41,7 @@ Qt::WindowFlags window_flags(const WindowDef& def, bool owned, bool modal)
     }
     Qt::WindowFlags flags = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint;
     // A modal window blocks the others: minimised, it would leave the program
-    // unanswering with nothing on the screen to close.
+    // unanswering with nothing on the screen to close (see WindowFrame).
     if (!modal) flags |= Qt::WindowMinimizeButtonHint;
     if (!def.on_close_box.empty()) flags |= Qt::WindowCloseButtonHint;
     return flags;
@@ -67,7 +67,8 @@ std::unique_ptr<OpenWindow> WindowBuilder::build(const WindowDef& def, OpenWindo
     auto w = std::make_unique<OpenWindow>();
     w->def = &def;
     if (owner) w->parent = owner->def->name;
-    w->frame = std::make_unique<WindowFrame>(owner ? owner->frame.get() : nullptr, window_flags(def, owner != nullptr, modal));
+    w->frame = std::make_unique<WindowFrame>(owner ? owner->frame.get() : nullptr,
+                                             window_flags(def, owner != nullptr, modal));
     if (owner) w->frame->setAttribute(Qt::WA_ShowWithoutActivating);
     w->frame->setWindowTitle(qstr(def.title));
     if (modal) w->frame->setWindowModality(Qt::ApplicationModal);
@@ -79,7 +80,8 @@ std::unique_ptr<OpenWindow> WindowBuilder::build(const WindowDef& def, OpenWindo
     add_controls(*w);
 
     OpenWindow* const raw = w.get();
-    // The frame refuses the window manager's close request and leaves it to the close box's handler.
+    // The frame refuses the window manager's close request and leaves it to
+    // the close box's handler.
     if (!def.on_close_box.empty())
         QObject::connect(raw->frame.get(), &WindowFrame::closeRequested, raw->receiver.get(),
                          [this, raw] { dispatch_(raw->def->on_close_box); });
