@@ -6,8 +6,9 @@ each on a private virtual X server of its own:
   the window manager's hands (no task-bar entry), parks below the screen,
   slides in without ever taking the keyboard, and its close button closes it;
   the update notice opens with its whole frame on the screen, does not stay
-  minimised, and its close box and Alt+F4 close it; then a channel plays and Ctrl+C (SIGINT to the program's process group, as
-  a terminal sends it) ends the program promptly and cleanly;
+  minimised, and its close box and Alt+F4 close it; then a channel plays and
+  Ctrl+C (SIGINT to the program's process group, as a terminal sends it) ends
+  the program promptly and cleanly;
 - without a window manager on a smaller screen (1366x768): the popup parks and
   comes to rest where this screen puts it; then a channel plays and SIGTERM
   ends the program promptly and cleanly.
@@ -57,7 +58,7 @@ def title_bar_buttons(x, wid):
     """The middles of the buttons on show in the title bar openbox puts around
     window `wid` (the small squares above the window), from left to right. By
     default openbox shows the window's icon on the left, then the title, and
-    on the right the minimise, maximise and close boxes the window allows."""
+    on the right the minimise, maximise and close boxes."""
     client = x.window(wid)
     tree = x.run("xwininfo", "-tree", "-id", str(x.top_level_of(wid)))
     buttons = []
@@ -73,8 +74,8 @@ def title_bar_buttons(x, wid):
 
 def update_notice_as_framed_window(run):
     """The update notice, opened through the menu, lies with its whole frame on
-    the screen, offers a close box and no minimise button, and closes by its
-    close box and by Alt+F4 as by its own button."""
+    the screen, asks for a close box and no minimise button, does not stay
+    minimised, and closes by its close box and by Alt+F4 as by its own button."""
     x, ch = run.x, run.channel
 
     def open_notice():
@@ -96,14 +97,15 @@ def update_notice_as_framed_window(run):
                and frame.x + frame.width <= x.width and frame.y + frame.height <= x.height,
                "the update notice lies with its whole frame, title bar included, on the screen",
                f"frame {frame}, window {notice}, extents {extents}")
-    # Motif hints: flags, functions, decorations; minimising is 0x8 among the
-    # functions and 0x20 among the decorations.
+    # Motif hints: flags, functions, decorations. Among the functions closing
+    # is 0x20 and minimising 0x8, among the decorations the minimise box 0x20.
     motif = [int(v, 16) for v in x.window_property(notice.id, "_MOTIF_WM_HINTS").split(",")]
     run.checks(len(motif) >= 3 and motif[0] & 3 == 3 and motif[1] & 0x20 and not motif[1] & 0x8
                and not motif[2] & 0x20, "the modal update notice asks for a close box and no minimise button",
                f"_MOTIF_WM_HINTS {motif}")
-    # Openbox offers minimising all the same.
-    x.run("xdotool", "windowminimize", "--sync", str(notice.id))
+    # Openbox offers minimising all the same. xdotool waits for the window to
+    # go, which it may come back too soon to be seen: hence the short bound.
+    x.run("xdotool", "windowminimize", "--sync", str(notice.id), timeout=5)
     run.checks(wait_for(lambda: x.find(380, 250, title=UPDATE_NOTICE_TITLE), 10) is not None,
                "the modal update notice, minimised by the window manager, comes back at once")
 
