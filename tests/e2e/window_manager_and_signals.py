@@ -75,7 +75,8 @@ def title_bar_buttons(x, wid):
 def update_notice_as_framed_window(run):
     """The update notice, opened through the menu, lies with its whole frame on
     the screen, asks for a close box and no minimise button, does not stay
-    minimised, and closes by its close box and by Alt+F4 as by its own button."""
+    minimised, and closes by its close box and by Alt+F4 as by its own button,
+    while Alt+F4 leaves the channel window open."""
     x, ch = run.x, run.channel
 
     def open_notice():
@@ -114,7 +115,10 @@ def update_notice_as_framed_window(run):
     x.click(*buttons[-1])
     closes(notice, "its close box")
 
+    # The channel window has no close box and refuses Alt+F4: its menu answers after it.
+    x.key("alt+F4")
     notice = open_notice()
+    run.checks(x.find(389) is not None, "Alt+F4 leaves the channel window open")
     run.checks.require(wait_for(lambda: x.focus() == notice.id, 10) is not None,
                        "the update notice takes the keyboard", f"focus {x.focus()}")
     x.key("alt+F4")
