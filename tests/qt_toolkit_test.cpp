@@ -328,5 +328,31 @@ TEST(WindowPlacement, BesideTheOpenWindowsAndWhollyOnScreen)
     for (const Case& c : cases) EXPECT_EQ(ui::place_window(c.wanted, c.screen, c.open), c.expected) << c.what;
 }
 
+// A window is placed with the window manager's frame (a 20-pixel title bar,
+// 1-pixel borders) and its menu bar on the screen; the stored rectangle stays
+// that of its client area.
+TEST(WindowPlacement, WithTheFrameAndMenuBarOnScreen)
+{
+    const ui::Rect screen{0, 0, 1280, 1024};
+    const ui::FrameExtents frame{1, 1, 20, 1};
+    struct Case {
+        const char* what;
+        ui::Rect stored;
+        ui::FrameExtents frame;
+        int menu_height;
+        ui::Rect expected;
+    };
+    const Case cases[] = {
+        {"at the top edge: the title bar on screen", {50, 0, 380, 250}, frame, 0, {50, 20, 380, 250}},
+        {"with a menu bar too", {50, 0, 389, 880}, frame, 24, {50, 44, 389, 880}},
+        {"at the bottom edge: the lower border on screen", {50, 900, 380, 250}, frame, 0, {50, 773, 380, 250}},
+        {"at the right edge: the right border on screen", {1000, 100, 380, 250}, frame, 0, {899, 100, 380, 250}},
+        {"where it fits, at its stored place", {50, 50, 380, 250}, frame, 0, {50, 50, 380, 250}},
+        {"without a window manager: no frame", {50, 0, 380, 250}, {}, 0, {50, 0, 380, 250}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ui::place_client_area(c.stored, c.frame, c.menu_height, screen, {}), c.expected) << c.what;
+}
+
 }  // namespace
 }  // namespace kelvaro::test

@@ -93,15 +93,7 @@ Rect QtToolkit::placement(const OpenWindow& w, const FrameExtents& frame) const
         if (other.get() != &w && other->def->framed && other->frame->isVisible())
             open.push_back(from_qrect(other->frame->frameGeometry()));
     const Rect screen = from_qrect(QGuiApplication::primaryScreen()->geometry());
-    // The window is placed by its outer edges: the window manager's frame
-    // around it, and the menu bar above the client area inside it. The stored
-    // position stays that of the client area.
-    const Rect& stored = w.def->rect;
-    const int above = frame.top + w.menu_height;
-    const Rect wanted{stored.left - frame.left, stored.top - above, frame.left + stored.width + frame.right,
-                      above + stored.height + frame.bottom};
-    const Rect outer = place_window(wanted, screen, open);
-    return {outer.left + frame.left, outer.top + above, stored.width, stored.height};
+    return place_client_area(w.def->rect, frame, w.menu_height, screen, open);
 }
 
 void QtToolkit::destroy_window(const std::string& window)
