@@ -58,7 +58,7 @@ ui::WindowDef channel_window_definition(const ChannelCatalogue& catalogue, const
     w.name = ui::kChannelWindow;
     w.rect = {50, 50, 389, 880};
     w.framed = true;
-    w.closable = false;  // the program is left through its menu
+    // No close box: the program is left through its menu.
     w.title = "Kelvaro网络电视中心 作者QQ：" + settings.chat_account;
     w.background = Color{0x0000FF};
     w.background_picture = "channel_background.jpg";

@@ -108,7 +108,10 @@ ui::WindowDef update_notice_window_definition(const ui::Settings& settings)
     ui::WindowDef w;
     w.name = ui::kUpdateNoticeWindow;
     w.rect = {50, 50, 380, 250};
-    w.framed = true;  // its title bar's close box closes it as its button does
+    w.framed = true;
+    // Its title bar's close box closes it as its button does: while it is
+    // open, the program's other windows take no input.
+    w.on_close_box = "close_update_notice";
     w.title = "Kelvaro更新系统 作者：" + settings.chat_account;
     w.background = kBlack;
     w.icon = "icon.png";

@@ -54,8 +54,8 @@ private:
     ui::HandlerRegistry handlers_;
     StartupState state_;
     std::unique_ptr<ui::MailClient> mail_;
-    // Declared last: the toolkit goes first, while everything its windows may
-    // still reach exists.
+    // Reset first by the destructor, while everything its windows may still
+    // reach exists: the handlers, the mail client and the services below.
     std::unique_ptr<ui::Toolkit> toolkit_;
     std::unique_ptr<ui::Services> services_;
 };

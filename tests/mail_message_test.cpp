@@ -4,10 +4,10 @@
 
 #include <cstdlib>
 #include <optional>
-#include <regex>
 #include <string>
 #include <vector>
 
+#include "quiet_regex.h"
 #include "smtp_peer.h"
 #include "ui/mail/mail_message.h"
 

@@ -12,13 +12,13 @@
 #include <future>
 #include <memory>
 #include <optional>
-#include <regex>
 #include <stop_token>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "peers.h"
+#include "quiet_regex.h"
 #include "smtp_peer.h"
 #include "ui/mail/curl_mail_client.h"
 

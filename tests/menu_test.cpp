@@ -93,6 +93,22 @@ protected:
     ui::HeadlessToolkit& tk = app.tk;
 };
 
+// The menu bar of the channel window, from the left: each menu's title, its
+// one item and the handler the item runs.
+TEST(MenuBar, FourMenusInOrder)
+{
+    HeadlessApp app;
+    std::vector<std::vector<std::string>> bar;
+    for (const ui::MenuDef& m : app.program.definitions().get(ui::kChannelWindow).menus)
+        bar.push_back({m.caption, m.item, m.handler});
+    EXPECT_EQ(bar, (std::vector<std::vector<std::string>>{
+                       {"菜单", "退出", "exit_program"},
+                       {"检测更新", "自动检测是否更新", "show_update_notice"},
+                       {"官方网站", "点击打开官网", "open_website"},
+                       {"查看信息", "作者信息", "show_author_info"},
+                   }));
+}
+
 TEST(MenuExit, EndsTheProgramAfterTheFarewellBoxAndTheWebsite)
 {
     HeadlessApp app(author_settings());

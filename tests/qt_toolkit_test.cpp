@@ -38,6 +38,7 @@ ui::HandlerRegistry silent_handlers(const ui::Definitions& defs)
     };
     for (const auto& [name, w] : defs.all()) {
         add(w.on_created);
+        add(w.on_close_box);
         for (const ui::MenuDef& m : w.menus) add(m.handler);
         for (const ui::ControlDef& c : w.controls)
             for (const std::string* h : {&c.on_click, &c.on_item_chosen, &c.on_tick, &c.on_pointer_move, &c.on_left_press})
@@ -167,7 +168,11 @@ public:
         finish();
         process_ = std::make_unique<QProcess>();
         // Without --sync, which waits for a motion that never comes when the
-        // pointer is already there.
+        // pointer is already there. xdotool needs a UTF-8 locale, which a
+        // fresh system does not set.
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("LC_ALL", "C.UTF-8");
+        process_->setProcessEnvironment(env);
         process_->start("xdotool", {"mousemove", QString::number(global.x()), QString::number(global.y()), "sleep",
                                     "0.1", "click", "1"});
     }
@@ -308,8 +313,45 @@ TEST(WindowPlacement, BesideTheOpenWindowsAndWhollyOnScreen)
         {"larger than the screen: its top-left corner stays on it", {50, 50, 389, 905}, {0, 0, 1366, 768}, {},
          {50, 0, 389, 905}},
         {"off the right edge: pulled back", {1500, 50, 380, 250}, screen, {}, {1220, 50, 380, 250}},
+        // Beside the channel window it would cover nothing either.
+        {"covering nothing at its stored place: it stays there", {1000, 50, 380, 250}, screen, {channel},
+         {1000, 50, 380, 250}},
+        {"a screen to the right of another: pulled onto it", {50, 50, 380, 250}, {1600, 0, 1280, 1024}, {},
+         {1600, 50, 380, 250}},
+        {"a screen to the right of another: kept off its far edge", {2800, 50, 380, 250}, {1600, 0, 1280, 1024}, {},
+         {2500, 50, 380, 250}},
+        {"a screen below another: pulled onto it", {50, 50, 380, 250}, {0, 1200, 1600, 1200}, {},
+         {50, 1200, 380, 250}},
+        {"a screen below another: kept off its bottom edge", {50, 2300, 380, 250}, {0, 1200, 1600, 1200}, {},
+         {50, 2150, 380, 250}},
     };
     for (const Case& c : cases) EXPECT_EQ(ui::place_window(c.wanted, c.screen, c.open), c.expected) << c.what;
+}
+
+// A window is placed with the window manager's frame (a 20-pixel title bar,
+// 1-pixel borders) and its menu bar on the screen; the stored rectangle stays
+// that of its client area.
+TEST(WindowPlacement, WithTheFrameAndMenuBarOnScreen)
+{
+    const ui::Rect screen{0, 0, 1280, 1024};
+    const ui::FrameExtents frame{1, 1, 20, 1};
+    struct Case {
+        const char* what;
+        ui::Rect stored;
+        ui::FrameExtents frame;
+        int menu_height;
+        ui::Rect expected;
+    };
+    const Case cases[] = {
+        {"at the top edge: the title bar on screen", {50, 0, 380, 250}, frame, 0, {50, 20, 380, 250}},
+        {"with a menu bar too", {50, 0, 389, 880}, frame, 24, {50, 44, 389, 880}},
+        {"at the bottom edge: the lower border on screen", {50, 900, 380, 250}, frame, 0, {50, 773, 380, 250}},
+        {"at the right edge: the right border on screen", {1000, 100, 380, 250}, frame, 0, {899, 100, 380, 250}},
+        {"where it fits, at its stored place", {50, 50, 380, 250}, frame, 0, {50, 50, 380, 250}},
+        {"without a window manager: no frame", {50, 0, 380, 250}, {}, 0, {50, 0, 380, 250}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ui::place_client_area(c.stored, c.frame, c.menu_height, screen, {}), c.expected) << c.what;
 }
 
 }  // namespace

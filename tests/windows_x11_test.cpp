@@ -2,10 +2,13 @@
 // real program on a real X server: where the popup waits and how it slides
 // with the real timer, its advertisement line under the real pointer, every
 // window laid out and written as defined, the information windows modal
-// against real clicks, and the feedback window's pointer and real typing.
+// against real clicks, the window manager's close requests, and the feedback
+// window's pointer and real typing.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
 #include <set>
 
 #include <QAbstractButton>
@@ -19,6 +22,8 @@
 #include <QScreen>
 #include <QTextBlock>
 #include <QTimer>
+#include <QtGui/qguiapplication_platform.h>
+#include <xcb/xcb.h>
 
 #include "catalogue/channel_window.h"
 #include "menu_feedback/feedback_window.h"
@@ -141,6 +146,69 @@ protected:
 
     std::unique_ptr<startup::Program> program;
     ui::QtToolkit* tk = nullptr;
+};
+
+// What a window manager sends a window whose close box was pressed or that
+// has the keyboard when Alt+F4 is pressed.
+void ask_window_manager_close(QWidget* window)
+{
+    xcb_connection_t* c = qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->connection();
+    const auto atom = [c](const char* name) {
+        const auto length = static_cast<std::uint16_t>(std::strlen(name));
+        xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, length, name), nullptr);
+        const xcb_atom_t a = reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+        std::free(reply);
+        return a;
+    };
+    xcb_client_message_event_t message{};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = static_cast<xcb_window_t>(window->winId());
+    message.type = atom("WM_PROTOCOLS");
+    message.data.data32[0] = atom("WM_DELETE_WINDOW");
+    message.data.data32[1] = XCB_CURRENT_TIME;
+    xcb_send_event(c, 0, message.window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&message));
+    xcb_flush(c);
+}
+
+// Whether a window has been asked to close since this was made.
+class CloseEvents : public QObject {
+public:
+    explicit CloseEvents(QWidget* window) : window_(window) { window_->installEventFilter(this); }
+    ~CloseEvents() override { window_->removeEventFilter(this); }
+    bool seen() const { return seen_; }
+
+protected:
+    bool eventFilter(QObject* /*receiver*/, QEvent* event) override
+    {
+        if (event->type() == QEvent::Close) seen_ = true;
+        return false;
+    }
+
+private:
+    QWidget* window_;
+    bool seen_ = false;
+};
+
+// Whether a mouse button has been pressed on a window since this was made:
+// the events the X server sent before that press have been handled.
+class PressesOn : public QObject {
+public:
+    explicit PressesOn(QWidget* window) : window_(window) { qApp->installEventFilter(this); }
+    ~PressesOn() override { qApp->removeEventFilter(this); }
+    bool seen() const { return seen_; }
+
+protected:
+    bool eventFilter(QObject* receiver, QEvent* event) override
+    {
+        if (event->type() == QEvent::MouseButtonPress)
+            if (auto* w = qobject_cast<QWidget*>(receiver); w && w->window() == window_) seen_ = true;
+        return false;
+    }
+
+private:
+    QWidget* window_;
+    bool seen_ = false;
 };
 
 // Steps of a test that go on while a modal window holds the stack: each waits
@@ -275,6 +343,7 @@ TEST_F(ProgramWindows, InformationWindowsAsDefinedAndModalAgainstRealClicks)
         SCOPED_TRACE(c.window);
         bool loader_returned = false;
         bool covers_button = true;
+        std::unique_ptr<PressesOn> presses;
         Steps steps({
             {[] { return true; },
              [&] {
@@ -292,10 +361,13 @@ TEST_F(ProgramWindows, InformationWindowsAsDefinedAndModalAgainstRealClicks)
                  expect_rendered_as_defined(c.window);
                  covers_button = window(c.window)->frameGeometry().contains(centre_of(first_button));
                  click_at(centre_of(first_button));
+                 // A click on the modal window itself, which does nothing there:
+                 // once it has arrived, the one before it has been handled too.
+                 presses = std::make_unique<PressesOn>(window(c.window));
+                 click_at(window(c.window)->mapToGlobal(QPoint(4, 4)));
              }},
-            {[] { return true; },
+            {[&] { return presses->seen(); },
              [&] {
-                 settle(500);
                  EXPECT_FALSE(first_list->isVisible()) << "a click on the channel window while modal";
                  EXPECT_FALSE(loader_returned);
                  click_at(centre_of(control(c.window, c.close_button)));
@@ -309,6 +381,47 @@ TEST_F(ProgramWindows, InformationWindowsAsDefinedAndModalAgainstRealClicks)
         EXPECT_TRUE(wait_until([&] { return first_list->isVisible(); }, 3000)) << "the channel window answers again";
         tk->write(ui::kChannelWindow, catalogue::list_control_name(1), Prop::Visible, 0);
     }
+}
+
+// The window manager's request to close a window (its close box, Alt+F4),
+// sent as a window manager sends it: the channel window refuses it, the
+// modal update notice closes as its own button closes it.
+TEST_F(ProgramWindows, CloseRequestsOfTheWindowManager)
+{
+    tk->load_window(ui::kChannelWindow);
+    ASSERT_TRUE(wait_until([&] { return shown(ui::kChannelWindow); }, 10000));
+    {
+        CloseEvents requests(window(ui::kChannelWindow));
+        ask_window_manager_close(window(ui::kChannelWindow));
+        ASSERT_TRUE(wait_until([&] { return requests.seen(); }, 5000));
+    }
+    EXPECT_TRUE(shown(ui::kChannelWindow)) << "the channel window is left through its menu only";
+
+    bool loader_returned = false;
+    bool left_open = false;
+    QObject test_scope;
+    Steps steps({
+        {[] { return true; },
+         [&] {
+             QTimer::singleShot(0, [&] {
+                 tk->load_window(ui::kUpdateNoticeWindow, std::nullopt, true);
+                 loader_returned = true;
+             });
+         }},
+        {[&] { return shown(ui::kUpdateNoticeWindow); },
+         [&] {
+             ask_window_manager_close(window(ui::kUpdateNoticeWindow));
+             // A window left open would hold the test in its modal loop for good.
+             QTimer::singleShot(10000, &test_scope, [&] {
+                 left_open = true;
+                 tk->destroy_window(ui::kUpdateNoticeWindow);
+             });
+         }},
+        {[&] { return loader_returned; }, [] {}},
+    });
+    ASSERT_TRUE(steps.run(30000)) << "at step " << steps.taken();
+    EXPECT_FALSE(left_open) << "the close request left the update notice open";
+    EXPECT_TRUE(shown(ui::kChannelWindow));
 }
 
 TEST_F(ProgramWindows, FeedbackWindowShowsItsIBeamAndTakesRealTyping)

@@ -1,6 +1,9 @@
 #include "x11_helpers.h"
 
 #include <set>
+#include <string>
+
+#include <gtest/gtest.h>
 
 #include <QCoreApplication>
 #include <QCursor>
@@ -8,6 +11,7 @@
 #include <QImage>
 #include <QPixmap>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QScreen>
 #include <QWidget>
 
@@ -32,10 +36,33 @@ void settle(int ms)
 bool xdotool(const QStringList& args)
 {
     QProcess p;
+    // xdotool reads the text it types in the locale's character set, and a
+    // fresh system sets no locale: it would stop at the first non-ASCII
+    // character. C.UTF-8 is there on every Debian system.
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("LC_ALL", "C.UTF-8");
+    p.setProcessEnvironment(env);
+    p.setProcessChannelMode(QProcess::MergedChannels);
     p.start("xdotool", args);
     // Keep the GUI answering while xdotool waits for the pointer to arrive.
-    wait_until([&] { return p.state() == QProcess::NotRunning; }, 10000);
-    return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    const bool ended = wait_until([&] { return p.state() == QProcess::NotRunning; }, 10000);
+    if (!ended) {
+        p.kill();
+        p.waitForFinished();
+    }
+    std::string failure;
+    if (!ended)
+        failure = "still running after 10 s";
+    else if (p.error() == QProcess::FailedToStart)
+        failure = "could not be started";
+    else if (p.exitStatus() == QProcess::CrashExit)
+        failure = "crashed";
+    else if (p.exitCode() != 0)
+        failure = "exit code " + std::to_string(p.exitCode());
+    if (failure.empty()) return true;
+    ADD_FAILURE() << "xdotool " << args.join(' ').toStdString() << ": " << failure << "; it printed:\n"
+                  << QString::fromLocal8Bit(p.readAll()).toStdString();
+    return false;
 }
 
 void move_to(QPoint global)

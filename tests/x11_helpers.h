@@ -18,7 +18,9 @@ bool wait_until(const std::function<bool()>& pred, int timeout_ms);
 // Runs the GUI for `ms` milliseconds.
 void settle(int ms);
 
-// xdotool with the given arguments, the GUI answering meanwhile; false when it failed.
+// xdotool with the given arguments, the GUI answering meanwhile. A failure
+// (an exit code, a crash, 10 s without ending) fails the test with what xdotool
+// printed, and gives false.
 bool xdotool(const QStringList& args);
 void move_to(QPoint global);
 void click_at(QPoint global);

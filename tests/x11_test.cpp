@@ -147,13 +147,15 @@ TEST_F(QtApp, NoticeLineScrollsAndStopsUnderTheRealPointer)
     EXPECT_LT(after, before);
     // Over the exit button the line goes on; over the line itself (through the
     // transparent label) it stops for good.
-    move_to(centre_of(control(ui::kPlayerWindow, playback::kExitButton)));
-    settle(100);
-    EXPECT_EQ(tk->read_int(ui::kPlayerWindow, playback::kNoticeTimer, Prop::Interval), 10);
+    const auto interval = [&] { return tk->read_int(ui::kPlayerWindow, playback::kNoticeTimer, Prop::Interval); };
+    QWidget* exit_button = control(ui::kPlayerWindow, playback::kExitButton);
+    move_to(centre_of(exit_button));
+    // Once the button knows the pointer is over it, the move has been handled.
+    ASSERT_TRUE(wait_until([&] { return exit_button->underMouse(); }, 3000));
+    EXPECT_EQ(interval(), 10);
     move_to(QPoint(tk->read_int(ui::kPlayerWindow, ui::kTheWindow, Prop::Left) + 600,
                    tk->read_int(ui::kPlayerWindow, ui::kTheWindow, Prop::Top) + 692));
-    settle(100);
-    EXPECT_EQ(tk->read_int(ui::kPlayerWindow, playback::kNoticeTimer, Prop::Interval), 0);
+    EXPECT_TRUE(wait_until([&] { return interval() == 0; }, 3000));
     const int stopped = tk->read_int(ui::kPlayerWindow, playback::kNoticeLine, Prop::Left);
     settle(300);
     EXPECT_EQ(tk->read_int(ui::kPlayerWindow, playback::kNoticeLine, Prop::Left), stopped);
@@ -184,7 +186,7 @@ TEST_F(QtApp, RealClicksChooseAndPlayALocalStream)
     // The exit button, pressed for real, ends the playback with the window.
     Heartbeat beat;
     click_at(centre_of(control(ui::kPlayerWindow, playback::kExitButton)));
-    EXPECT_FALSE(tk->window_exists(ui::kPlayerWindow));
+    EXPECT_TRUE(wait_until([&] { return !tk->window_exists(ui::kPlayerWindow); }, 3000));
     settle(300);
     EXPECT_LT(beat.worst_gap_ms(), 1000);  // never frozen; speed is the benchmarks' business
     EXPECT_EQ(tk->read_text(ui::kChannelWindow, catalogue::kNowPlayingField, Prop::Text), "CCTV-1");

@@ -5,7 +5,8 @@
   in it, and every process started through it is ended when it closes.
 - XServer: a private virtual X server (Xvfb), optionally under the openbox
   window manager, with what the X server knows about windows, real pointer
-  and keyboard input (xdotool) and the screen's pixels (ImageMagick).
+  and keyboard input (xdotool; a failing input command raises ToolFailed with
+  what it printed) and the screen's pixels (ImageMagick).
 - Program: kelvaro with its settings, home, runtime folder and URL opener in
   the workspace; optionally its sound routed through ALSA into a file.
 - Real peers on 127.0.0.1: test streams made with ffmpeg and served over HTTP
@@ -19,6 +20,7 @@ import email.policy
 import os
 import re
 import select
+import shlex
 import shutil
 import signal
 import subprocess
@@ -33,6 +35,10 @@ PYTHON = "/usr/bin/python3"
 
 class Abort(Exception):
     """A check failed that the rest of the test depends on."""
+
+
+class ToolFailed(Exception):
+    """An outside tool that gives the test its input failed: the command, and what it printed."""
 
 
 class Checks:
@@ -199,6 +205,10 @@ class XServer:
         self.display = ":" + number
         self.env = {k: v for k, v in os.environ.items() if k not in ("WAYLAND_DISPLAY", "XAUTHORITY")}
         self.env.update(DISPLAY=self.display, QT_QPA_PLATFORM="xcb")
+        # xdotool types text in the locale's character set, and a fresh system
+        # sets no locale: it would stop at the first non-ASCII character.
+        # C.UTF-8 is there on every Debian system.
+        self.tool_env = dict(self.env, LC_ALL="C.UTF-8")
         self.window_manager = None
         if window_manager:
             self.start_openbox()
@@ -215,10 +225,23 @@ class XServer:
     def run(self, *args, timeout=20):
         """A command's standard output, on this display; "" when it fails or hangs."""
         try:
-            done = subprocess.run(args, env=self.env, capture_output=True, timeout=timeout)
+            done = subprocess.run(args, env=self.tool_env, capture_output=True, timeout=timeout)
         except subprocess.TimeoutExpired:
             return ""
         return done.stdout.decode(errors="replace").strip()
+
+    def drive(self, *args, timeout=20):
+        """Runs a command that gives the program input, on this display; raises
+        ToolFailed with what it printed when it fails or hangs."""
+        command = shlex.join(args)
+        try:
+            done = subprocess.run(args, env=self.tool_env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                                  timeout=timeout)
+        except subprocess.TimeoutExpired:
+            raise ToolFailed(f"{command}: still running after {timeout} s") from None
+        if done.returncode != 0:
+            raise ToolFailed(f"{command}: exit code {done.returncode}; it printed: "
+                             + done.stdout.decode(errors="replace").strip())
 
     # What the X server knows -------------------------------------------------
 
@@ -303,18 +326,18 @@ class XServer:
     def move(self, x, y):
         # --sync waits for the pointer to arrive, which it never does where it is already.
         if self.pointer() != (x, y):
-            self.run("xdotool", "mousemove", "--sync", str(x), str(y))
+            self.drive("xdotool", "mousemove", "--sync", str(x), str(y))
 
     def click(self, x, y):
         self.move(x, y)
-        self.run("xdotool", "click", "1")
+        self.drive("xdotool", "click", "1")
 
     def key(self, *keys):
-        self.run("xdotool", "key", *keys)
+        self.drive("xdotool", "key", *keys)
 
     def type(self, text):
-        self.run(PYTHON, os.path.join(TESTS_DIR, "e2e", "keys_for_text.py"), text)
-        self.run("xdotool", "type", "--delay", "40", "--", text, timeout=120)
+        self.drive(PYTHON, os.path.join(TESTS_DIR, "e2e", "keys_for_text.py"), text)
+        self.drive("xdotool", "type", "--delay", "40", "--", text, timeout=120)
 
     # The screen ------------------------------------------------------------------
 
@@ -389,13 +412,9 @@ class Program:
         for desktop in ("XDG_CURRENT_DESKTOP", "DESKTOP_SESSION", "KDE_FULL_SESSION", "GNOME_DESKTOP_SESSION_ID",
                         "PULSE_SERVER", "PIPEWIRE_REMOTE", "DBUS_SESSION_BUS_ADDRESS"):
             env.pop(desktop, None)
-        self.started = time.monotonic()
         self.process = workspace.start([exe], log_name=f"{name}.log", env=env, cwd=base)
         self.errors = workspace.path(f"{name}.log")
         self.cwd = base  # where a core dump would land
-
-    def seconds_running(self):
-        return time.monotonic() - self.started
 
     def urls(self):
         try:

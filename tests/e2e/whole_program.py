@@ -5,11 +5,11 @@ exit, with real peers on 127.0.0.1: local HTTP streams, an SMTP server with
 STARTTLS and a login, a URL opener that writes down what it is handed, and the
 sound output routed through ALSA into a file.
 
-In the order of one run: the splash window and its music, the notice popup
-parked below the screen, Enter, the popup sliding in, its chat link, the two
-information windows (modal) and the website item, a feedback mail, channels
-chosen by click and by keyboard, and the exit with the farewell box while a
-stream plays.
+In the order of one run: the splash window, the notice popup parked below the
+screen, a click where Enter will show, the splash music, Enter, the popup
+sliding in, its chat link, the two information windows (modal) and the website
+item, a feedback mail, channels chosen by click and by keyboard, and the exit
+with the farewell box while a stream plays.
 
 Usage: whole_program.py PATH_TO_KELVARO
 """
@@ -40,6 +40,12 @@ class Run:
         self.ws = ws
         self.x = XServer(ws, *SCREEN)
         self.http = HttpServer(ws)
+        # The streams are made before the program starts, so that the encoders
+        # take nothing from its start and its splash.
+        encoders = [make_test_stream(ws, self.http.path("first.ts"), "red", STREAM_SECONDS),
+                    make_test_stream(ws, self.http.path("last.ts"), "blue", STREAM_SECONDS)]
+        for encoder in encoders:
+            checks.require(encoder.wait(120) == 0, "ffmpeg made a test stream")
         self.smtp = SmtpServer(ws, USER, PASSWORD)
         self.website = "http://127.0.0.1:9/kelvaro/site?from=menu&lang=zh"
         settings = {
@@ -58,9 +64,6 @@ class Run:
         # screen and the server's log tell apart.
         streams = {(28, 0): self.http.url("first.ts"), (28, 110): self.http.url("last.ts")}
         self.program = Program(ws, self.x, exe, settings, streams, capture_sound=True)
-        # Made while the splash window waits.
-        self.encoders = [make_test_stream(ws, self.http.path("first.ts"), "red", STREAM_SECONDS),
-                         make_test_stream(ws, self.http.path("last.ts"), "blue", STREAM_SECONDS)]
         self.splash = None
         self.popup = None
         self.channel = None
@@ -89,12 +92,20 @@ def sound_stands_still(run):
     return run.program.sound_bytes() == before
 
 
-def enter(run):
+def nothing_enters_early(run):
+    """A click where the Enter button will show, made as soon as the splash
+    shows. The button stays once it shows: while it still does not show after
+    the click has had its time, the click came before it, however long the
+    program took to start."""
     x, s = run.x, run.splash
-    # Before fifteen seconds the Enter button is not there to be clicked.
+    checks.require(not startup_steps.enter_shown(run), "the Enter button does not show with the splash")
     x.click(s.x + 192, s.y + 540)
-    checks(holds_for(lambda: not x.find(389), 1.0) and run.program.seconds_running() < 14,
-           "nothing enters before the Enter button shows")
+    checks(holds_for(lambda: not x.find(389), 1.0), "nothing enters before the Enter button shows")
+    checks(not startup_steps.enter_shown(run), "the Enter button still does not show after that click",
+           "it showed within the second after the click: too close to tell")
+
+
+def enter(run):
     startup_steps.enter(checks, run, CHAT_ACCOUNT)
     checks(wait_for(lambda: sound_stands_still(run), 10) is not None, "the splash music ends with the splash")
 
@@ -136,8 +147,6 @@ def chat_link(run):
 
 def playback(run):
     x, ch, http = run.x, run.channel, run.http
-    for encoder in run.encoders:
-        checks.require(encoder.wait(120) == 0, "ffmpeg made a test stream")
     checks.require(ch.show_category(28), "the last category shows its list")
     ch.click_first_channel()
     run.player = wait_for(lambda: x.find(1140, 704), 15)
@@ -269,6 +278,7 @@ def main():
         try:
             run = Run(ws, exe)
             startup_steps.splash_and_parked_popup(checks, run)
+            nothing_enters_early(run)
             splash_music(run)
             enter(run)
             startup_steps.popup_slides_in(checks, run)

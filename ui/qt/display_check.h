@@ -7,7 +7,8 @@
 
 namespace kelvaro::ui {
 
-// A one-line explanation when no X11 display can be opened; nullopt when one can.
+// A one-line explanation when no X11 display can be opened, or the one named
+// does not answer within a few seconds; nullopt when one can.
 std::optional<std::string> x11_display_problem();
 
 }  // namespace kelvaro::ui

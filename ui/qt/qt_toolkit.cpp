@@ -10,6 +10,7 @@
 
 #include "ui/player/libmpv.h"
 #include "ui/player/mpv_player.h"
+#include "ui/qt/frame_extents.h"
 #include "ui/qt/qt_values.h"
 #include "ui/qt/window_placement.h"
 
@@ -72,7 +73,7 @@ OpenWindow* QtToolkit::open_new_window(const std::string& window, const std::opt
     // libmpv is loaded once the first window has been drawn, in the background:
     // loading it delayed that window, and no stream is chosen so early.
     QObject::connect(w->client, &ClientArea::firstPainted, lifetime_.get(), [] { load_libmpv_in_background(); });
-    w->place(placement(*w));
+    w->place(placement(*w, w->def->framed ? frame_extents_before_mapping(w->frame.get()) : FrameExtents{}));
     windows_.emplace(window, std::move(built));
     return w;
 }
@@ -83,7 +84,7 @@ void QtToolkit::show_loaded(OpenWindow& w)
     if (!w.parent) w.frame->activateWindow();
 }
 
-Rect QtToolkit::placement(const OpenWindow& w) const
+Rect QtToolkit::placement(const OpenWindow& w, const FrameExtents& frame) const
 {
     // The framed windows are the ones the user works in (the channel window):
     // the others open beside them rather than over them.
@@ -92,11 +93,7 @@ Rect QtToolkit::placement(const OpenWindow& w) const
         if (other.get() != &w && other->def->framed && other->frame->isVisible())
             open.push_back(from_qrect(other->frame->frameGeometry()));
     const Rect screen = from_qrect(QGuiApplication::primaryScreen()->geometry());
-    // The menu bar lies above the client area, inside the window.
-    const Rect& stored = w.def->rect;
-    const Rect outer = place_window({stored.left, stored.top - w.menu_height, stored.width, stored.height + w.menu_height},
-                                    screen, open);
-    return {outer.left, outer.top + w.menu_height, stored.width, stored.height};
+    return place_client_area(w.def->rect, frame, w.menu_height, screen, open);
 }
 
 void QtToolkit::destroy_window(const std::string& window)

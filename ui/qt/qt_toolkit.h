@@ -6,7 +6,8 @@
 // message boxes, links), qt_properties.cpp (reading and writing properties),
 // qt_message_loop.cpp (the loop, dispatching handlers, modality, background
 // work), window_builder.cpp (widgets from definitions), window_placement.cpp
-// (where windows open), marquee_label.cpp (scrolling lines).
+// (where windows open), frame_extents.cpp (the window manager's frames),
+// marquee_label.cpp (scrolling lines).
 #pragma once
 
 #include <map>
@@ -17,6 +18,7 @@
 
 #include "ui/player/player_pool.h"
 #include "ui/qt/background_runner.h"
+#include "ui/qt/frame_extents.h"
 #include "ui/qt/open_window.h"
 #include "ui/qt/window_builder.h"
 #include "ui/toolkit/handlers.h"
@@ -70,8 +72,9 @@ private:
     OpenWindow* open_new_window(const std::string& window, const std::optional<std::string>& parent, bool modal);
     void show_loaded(OpenWindow& w);
     QtControl& open_control(const std::string& window, const std::string& control) const;
-    // Where a window opens: see window_placement.h.
-    Rect placement(const OpenWindow& w) const;
+    // Where a window's client area opens, with the window manager's `frame`
+    // around it: see window_placement.h.
+    Rect placement(const OpenWindow& w, const FrameExtents& frame) const;
     void retire(std::unique_ptr<OpenWindow> w);
     void write_window_property(OpenWindow& w, Prop prop, const Value& value);
 

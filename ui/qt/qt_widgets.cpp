@@ -11,6 +11,16 @@
 
 namespace kelvaro::ui {
 
+void WindowFrame::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    // Restored once the window manager is done minimising it.
+    if (event->type() == QEvent::WindowStateChange && isModal() && isMinimized())
+        QTimer::singleShot(0, this, [this] {
+            if (isModal() && isMinimized()) showNormal();
+        });
+}
+
 void WindowFrame::closeEvent(QCloseEvent* event)
 {
     event->ignore();

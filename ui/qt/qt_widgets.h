@@ -14,10 +14,13 @@
 
 namespace kelvaro::ui {
 
-// A top-level window. The window manager's close request is left to the
-// toolkit. A hidden window keeps no picture of its contents: it is drawn
-// afresh when shown again (the splash window stays hidden for the rest of the
-// run).
+// A top-level window. The window manager's close request (its close box,
+// Alt+F4) is refused here and reported, for the toolkit to run the handler
+// the window binds to it. A modal window that the window manager minimises
+// all the same (openbox offers it whatever the window asks) comes back at
+// once: it blocks the program's other windows. A hidden window keeps no
+// picture of its contents: it is drawn afresh when shown again (the splash
+// window stays hidden for the rest of the run).
 class WindowFrame : public QWidget {
     Q_OBJECT
 
@@ -28,6 +31,7 @@ signals:
     void closeRequested();
 
 protected:
+    void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void hideEvent(QHideEvent* event) override;
 };

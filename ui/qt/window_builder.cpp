@@ -30,7 +30,7 @@ QCursor make_cursor(Pointer pointer)
     return QCursor(Qt::ArrowCursor);
 }
 
-Qt::WindowFlags window_flags(const WindowDef& def, bool owned)
+Qt::WindowFlags window_flags(const WindowDef& def, bool owned, bool modal)
 {
     if (!def.framed) {
         // An owned frameless window is a popup of its owner: the window manager
@@ -39,9 +39,11 @@ Qt::WindowFlags window_flags(const WindowDef& def, bool owned)
         if (owned) return Qt::Tool | Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint;
         return Qt::Window | Qt::FramelessWindowHint;
     }
-    Qt::WindowFlags flags = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                            Qt::WindowMinimizeButtonHint;
-    if (def.closable) flags |= Qt::WindowCloseButtonHint;
+    Qt::WindowFlags flags = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint;
+    // A modal window blocks the others: minimised, it would leave the program
+    // unanswering with nothing on the screen to close (see WindowFrame).
+    if (!modal) flags |= Qt::WindowMinimizeButtonHint;
+    if (!def.on_close_box.empty()) flags |= Qt::WindowCloseButtonHint;
     return flags;
 }
 
@@ -65,7 +67,8 @@ std::unique_ptr<OpenWindow> WindowBuilder::build(const WindowDef& def, OpenWindo
     auto w = std::make_unique<OpenWindow>();
     w->def = &def;
     if (owner) w->parent = owner->def->name;
-    w->frame = std::make_unique<WindowFrame>(owner ? owner->frame.get() : nullptr, window_flags(def, owner != nullptr));
+    w->frame = std::make_unique<WindowFrame>(owner ? owner->frame.get() : nullptr,
+                                             window_flags(def, owner != nullptr, modal));
     if (owner) w->frame->setAttribute(Qt::WA_ShowWithoutActivating);
     w->frame->setWindowTitle(qstr(def.title));
     if (modal) w->frame->setWindowModality(Qt::ApplicationModal);
@@ -77,6 +80,11 @@ std::unique_ptr<OpenWindow> WindowBuilder::build(const WindowDef& def, OpenWindo
     add_controls(*w);
 
     OpenWindow* const raw = w.get();
+    // The frame refuses the window manager's close request and leaves it to
+    // the close box's handler.
+    if (!def.on_close_box.empty())
+        QObject::connect(raw->frame.get(), &WindowFrame::closeRequested, raw->receiver.get(),
+                         [this, raw] { dispatch_(raw->def->on_close_box); });
     if (!def.icon.empty()) {
         // The large icon is scaled once, after the first window has been drawn.
         QObject::connect(raw->client, &ClientArea::firstPainted, raw->receiver.get(),

@@ -51,4 +51,14 @@ Rect place_window(const Rect& wanted, const Rect& screen, const std::vector<Rect
     return best;
 }
 
+Rect place_client_area(const Rect& stored, const FrameExtents& frame, int menu_height, const Rect& screen,
+                       const std::vector<Rect>& open)
+{
+    const int above = frame.top + menu_height;
+    const Rect wanted{stored.left - frame.left, stored.top - above, frame.left + stored.width + frame.right,
+                      above + stored.height + frame.bottom};
+    const Rect outer = place_window(wanted, screen, open);
+    return {outer.left + frame.left, outer.top + above, stored.width, stored.height};
+}
+
 }  // namespace kelvaro::ui

@@ -56,6 +56,7 @@ std::vector<std::string> check_bindings(const Definitions& defs, const HandlerRe
     };
     for (const auto& [wname, w] : defs.all()) {
         need(wname + " created", w.on_created);
+        need(wname + " close box", w.on_close_box);
         for (const auto& m : w.menus) need(wname + " menu " + m.item, m.handler);
         std::set<std::string> names;
         for (const auto& c : w.controls) {

@@ -108,7 +108,10 @@ struct WindowDef {
     std::string name;
     Rect rect;                 // stored position and client size
     bool framed = false;       // frame with a title bar
-    bool closable = true;      // the title bar carries a close box
+    // The handler of the title bar's close box, which the window manager's
+    // close request (Alt+F4) runs as well; empty: no close box, and such a
+    // request is refused.
+    std::string on_close_box;
     std::string title;
     Color background;
     std::string background_picture;  // asset name; drawn scaled to the client area
