@@ -35,6 +35,22 @@ using ui::Prop;
 constexpr int kStripTop = 680;  // the strip under the player, with the line
 constexpr int kStripHeight = 24;
 
+// A band of a window's rows as the X server shows it.
+QImage band_on_screen(QWidget* window, int top, int height)
+{
+    const QPoint origin = window->mapToGlobal(QPoint(0, top));
+    return QGuiApplication::primaryScreen()
+        ->grabWindow(0, origin.x(), origin.y(), window->width(), height)
+        .toImage()
+        .convertToFormat(QImage::Format_RGB32);
+}
+
+// The same band as Qt draws the window afresh.
+QImage band_drawn_afresh(QWidget* window, int top, int height)
+{
+    return window->grab(QRect(0, top, window->width(), height)).toImage().convertToFormat(QImage::Format_RGB32);
+}
+
 class NoticeLineOnScreen : public ::testing::Test {
 protected:
     NoticeLineOnScreen()
@@ -52,23 +68,8 @@ protected:
     int line_left() const { return tk.read_int(ui::kPlayerWindow, playback::kNoticeLine, Prop::Left); }
     void step() { playback::scroll_marquee(tk, ui::kPlayerWindow, playback::kNoticeLine, ui::kPlayerWindow); }
 
-    // The strip as the X server shows it.
-    QImage strip_on_screen() const
-    {
-        const QPoint origin = window()->mapToGlobal(QPoint(0, kStripTop));
-        return QGuiApplication::primaryScreen()
-            ->grabWindow(0, origin.x(), origin.y(), window()->width(), kStripHeight)
-            .toImage()
-            .convertToFormat(QImage::Format_RGB32);
-    }
-    // The strip as Qt draws the window afresh.
-    QImage strip_drawn_afresh() const
-    {
-        return window()
-            ->grab(QRect(0, kStripTop, window()->width(), kStripHeight))
-            .toImage()
-            .convertToFormat(QImage::Format_RGB32);
-    }
+    QImage strip_on_screen() const { return band_on_screen(window(), kStripTop, kStripHeight); }
+    QImage strip_drawn_afresh() const { return band_drawn_afresh(window(), kStripTop, kStripHeight); }
 
     startup::Program program;
     ui::QtToolkit& tk;
@@ -173,21 +174,8 @@ protected:
         }
     }
 
-    QImage row_on_screen() const
-    {
-        const QPoint origin = window()->mapToGlobal(QPoint(0, kLineTop));
-        return QGuiApplication::primaryScreen()
-            ->grabWindow(0, origin.x(), origin.y(), window()->width(), kLineHeight)
-            .toImage()
-            .convertToFormat(QImage::Format_RGB32);
-    }
-    QImage row_drawn_afresh() const
-    {
-        return window()
-            ->grab(QRect(0, kLineTop, window()->width(), kLineHeight))
-            .toImage()
-            .convertToFormat(QImage::Format_RGB32);
-    }
+    QImage row_on_screen() const { return band_on_screen(window(), kLineTop, kLineHeight); }
+    QImage row_drawn_afresh() const { return band_drawn_afresh(window(), kLineTop, kLineHeight); }
 
     startup::Program program;
     ui::QtToolkit& tk;
