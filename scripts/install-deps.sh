@@ -10,7 +10,7 @@
 set -eu
 cd "$(dirname "$0")/.."
 
-BUILD="build-essential cmake pkg-config qt6-base-dev libxcb1-dev libxrender-dev libmpv-dev libcurl4-openssl-dev libfluidsynth-dev"
+BUILD="build-essential cmake pkg-config qt6-base-dev libxcb1-dev libxcb-render0-dev libmpv-dev libcurl4-openssl-dev libfluidsynth-dev"
 RUN="timgm6mb-soundfont fonts-wqy-microhei xdg-utils"
 TEST="libgtest-dev googletest xvfb xauth ffmpeg mpv x11-utils imagemagick xdotool python3 procps clang-14 libclang-rt-14-dev python3-aiosmtpd openssl openbox dbus-daemon"
 

@@ -9,12 +9,8 @@
 #include <QRegion>
 #include <QWidget>
 #include <QtEndian>
-#include <sys/uio.h>
+#include <xcb/render.h>
 #include <xcb/xcb.h>
-#include <xcb/xcbext.h>
-// Xlib last: its macros (None, Bool, Status) would clash with Qt's headers.
-#include <X11/Xlib.h>
-#include <X11/extensions/Xrender.h>
 
 namespace kelvaro::ui {
 
@@ -54,49 +50,20 @@ bool takes_qimage_pixels(const xcb_setup_t* setup, std::uint8_t depth, xcb_visua
            visual->green_mask == 0xff00 && visual->blue_mask == 0xff;
 }
 
-// RENDER's Composite request, as its protocol lays it out.
-constexpr std::uint8_t kComposite = 8;
-constexpr std::uint8_t kOver = 3;
-struct CompositeRequest {
-    std::uint8_t major = 0;  // the extension's opcode and the length: filled in by xcb
-    std::uint8_t minor = kComposite;
-    std::uint16_t length = 0;
-    std::uint8_t op = kOver;
-    std::uint8_t pad[3] = {};
-    std::uint32_t source = 0;
-    std::uint32_t mask = 0;
-    std::uint32_t destination = 0;
-    std::int16_t source_x = 0;
-    std::int16_t source_y = 0;
-    std::int16_t mask_x = 0;
-    std::int16_t mask_y = 0;
-    std::int16_t destination_x = 0;
-    std::int16_t destination_y = 0;
-    std::uint16_t width = 0;
-    std::uint16_t height = 0;
-};
-static_assert(sizeof(CompositeRequest) == 36);
-
-xcb_extension_t render_extension = {"RENDER", 0};
-
-// Lays `source` over `destination` through xcb, so that it goes out with the
-// copies of the same step, in one write, where Xlib would write on its own.
-void composite_over(xcb_connection_t* connection, std::uint32_t source, std::int16_t source_x, std::int16_t source_y,
-                    std::uint32_t destination, std::uint16_t width, std::uint16_t height)
+// RENDER's format for pixels of `depth` bits laid out as a QImage's are: 8
+// bits each of red, green and blue, and of alpha where `alpha` is asked for.
+// 0 where the X server has none.
+std::uint32_t find_format(const xcb_render_query_pict_formats_reply_t* formats, std::uint8_t depth, bool alpha)
 {
-    static const xcb_protocol_request_t kind = {1, &render_extension, kComposite, 1};
-    CompositeRequest request;
-    request.source = source;
-    request.destination = destination;
-    request.source_x = source_x;
-    request.source_y = source_y;
-    request.width = width;
-    request.height = height;
-    // xcb uses the two entries before the request's own.
-    iovec parts[3] = {};
-    parts[2].iov_base = &request;
-    parts[2].iov_len = sizeof request;
-    xcb_send_request(connection, 0, parts + 2, &kind);
+    for (auto it = xcb_render_query_pict_formats_formats_iterator(formats); it.rem; xcb_render_pictforminfo_next(&it)) {
+        const xcb_render_pictforminfo_t& f = *it.data;
+        const xcb_render_directformat_t& d = f.direct;
+        if (f.type == XCB_RENDER_PICT_TYPE_DIRECT && f.depth == depth && d.red_shift == 16 && d.red_mask == 0xff &&
+            d.green_shift == 8 && d.green_mask == 0xff && d.blue_shift == 0 && d.blue_mask == 0xff &&
+            d.alpha_mask == (alpha ? 0xff : 0) && (!alpha || d.alpha_shift == 24))
+            return f.id;
+    }
+    return 0;
 }
 
 // The protocol's sizes and places have 16 bits.
@@ -121,11 +88,11 @@ std::unique_ptr<X11Pictures> X11Pictures::for_window(QWidget* window)
         xcb_get_window_attributes_reply(connection, xcb_get_window_attributes(connection, id), nullptr));
     if (!geometry || !attributes || !takes_qimage_pixels(xcb_get_setup(connection), geometry->depth, attributes->visual))
         return nullptr;
-    return std::unique_ptr<X11Pictures>(new X11Pictures(connection, x11->display(), id, geometry->depth));
+    return std::unique_ptr<X11Pictures>(new X11Pictures(connection, id, geometry->depth));
 }
 
-X11Pictures::X11Pictures(xcb_connection_t* connection, _XDisplay* display, std::uint32_t window, std::uint8_t depth)
-    : connection_(connection), display_(display), window_(window), depth_(depth), gc_(xcb_generate_id(connection))
+X11Pictures::X11Pictures(xcb_connection_t* connection, std::uint32_t window, std::uint8_t depth)
+    : connection_(connection), window_(window), depth_(depth), gc_(xcb_generate_id(connection))
 {
     // Copies between pixmaps and the window never leave anything undrawn:
     // no GraphicsExpose or NoExpose event is to come back for them.
@@ -135,7 +102,7 @@ X11Pictures::X11Pictures(xcb_connection_t* connection, _XDisplay* display, std::
 
 X11Pictures::~X11Pictures()
 {
-    if (scratch_picture_) XRenderFreePicture(display_, scratch_picture_);
+    if (scratch_picture_) xcb_render_free_picture(connection_, scratch_picture_);
     if (scratch_) xcb_free_pixmap(connection_, scratch_);
     if (overlay_gc_) xcb_free_gc(connection_, overlay_gc_);
     xcb_free_gc(connection_, gc_);
@@ -172,16 +139,15 @@ bool X11Pictures::render_ready()
 {
     if (render_ == Render::Unknown) {
         render_ = Render::Missing;
-        int event_base = 0;
-        int error_base = 0;
-        if (!display_ || !XRenderQueryExtension(display_, &event_base, &error_base)) return false;
-        // The window's pixels are those of a QImage (for_window): 8 bits each of red, green and blue.
-        const XRenderPictFormat* window = XRenderFindStandardFormat(display_, depth_ == 32 ? PictStandardARGB32
-                                                                                           : PictStandardRGB24);
-        const XRenderPictFormat* overlay = XRenderFindStandardFormat(display_, PictStandardARGB32);
-        if (!window || !overlay || window->depth != depth_) return false;
-        window_format_ = static_cast<std::uint32_t>(window->id);
-        overlay_format_ = static_cast<std::uint32_t>(overlay->id);
+        const xcb_query_extension_reply_t* render = xcb_get_extension_data(connection_, &xcb_render_id);
+        if (!render || !render->present) return false;
+        const Reply<xcb_render_query_pict_formats_reply_t> formats(xcb_render_query_pict_formats_reply(
+            connection_, xcb_render_query_pict_formats(connection_), nullptr));
+        if (!formats) return false;
+        // The window's pixels are those of a QImage (for_window).
+        window_format_ = find_format(formats.get(), depth_, depth_ == 32);
+        overlay_format_ = find_format(formats.get(), 32, true);
+        if (!window_format_ || !overlay_format_) return false;
         render_ = Render::Ready;
     }
     return render_ == Render::Ready;
@@ -200,23 +166,19 @@ std::uint32_t X11Pictures::keep_overlay(const QImage& image)
         xcb_create_gc(connection_, overlay_gc_, pixmap, 0, nullptr);
     }
     upload(pixmap, overlay_gc_, kOverlayDepth, image);
-    // Through Xlib, on the same connection: the two libraries hand it over to
-    // each other, so that requests go out in the order they are made.
-    XRenderPictFormat format{};
-    format.id = overlay_format_;
-    const Picture overlay = XRenderCreatePicture(
-        display_, pixmap, XRenderFindFormat(display_, PictFormatID, &format, 0), 0, nullptr);
+    const xcb_render_picture_t overlay = xcb_generate_id(connection_);
+    xcb_render_create_picture(connection_, overlay, pixmap, overlay_format_, 0, nullptr);
     // The picture holds on to the pixmap's pixels.
     xcb_free_pixmap(connection_, pixmap);
-    return static_cast<std::uint32_t>(overlay);
+    return overlay;
 }
 
-void X11Pictures::drop_overlay(std::uint32_t overlay) { XRenderFreePicture(display_, overlay); }
+void X11Pictures::drop_overlay(std::uint32_t overlay) { xcb_render_free_picture(connection_, overlay); }
 
 void X11Pictures::scratch_for(int width, int height)
 {
     if (width <= scratch_width_ && height <= scratch_height_) return;
-    if (scratch_picture_) XRenderFreePicture(display_, scratch_picture_);
+    if (scratch_picture_) xcb_render_free_picture(connection_, scratch_picture_);
     if (scratch_) xcb_free_pixmap(connection_, scratch_);
     // Grown by halves at least: a line coming into view asks for one pixel more on every step.
     scratch_width_ = std::min(std::max(width, scratch_width_ + scratch_width_ / 2), kLargestSide);
@@ -224,10 +186,8 @@ void X11Pictures::scratch_for(int width, int height)
     scratch_ = xcb_generate_id(connection_);
     xcb_create_pixmap(connection_, depth_, scratch_, window_, static_cast<std::uint16_t>(scratch_width_),
                       static_cast<std::uint16_t>(scratch_height_));
-    XRenderPictFormat format{};
-    format.id = window_format_;
-    scratch_picture_ = static_cast<std::uint32_t>(
-        XRenderCreatePicture(display_, scratch_, XRenderFindFormat(display_, PictFormatID, &format, 0), 0, nullptr));
+    scratch_picture_ = xcb_generate_id(connection_);
+    xcb_render_create_picture(connection_, scratch_picture_, scratch_, window_format_, 0, nullptr);
 }
 
 void X11Pictures::copy_with_overlay(std::uint32_t picture, const QPoint& source, std::uint32_t overlay,
@@ -240,8 +200,9 @@ void X11Pictures::copy_with_overlay(std::uint32_t picture, const QPoint& source,
     const auto height = static_cast<std::uint16_t>(area.height());
     xcb_copy_area(connection_, picture, scratch_, gc_, static_cast<std::int16_t>(source.x()),
                   static_cast<std::int16_t>(source.y()), 0, 0, width, height);
-    composite_over(connection_, overlay, static_cast<std::int16_t>(area.x() - overlay_at.x()),
-                   static_cast<std::int16_t>(area.y() - overlay_at.y()), scratch_picture_, width, height);
+    xcb_render_composite(connection_, XCB_RENDER_PICT_OP_OVER, overlay, XCB_RENDER_PICTURE_NONE, scratch_picture_,
+                         static_cast<std::int16_t>(area.x() - overlay_at.x()),
+                         static_cast<std::int16_t>(area.y() - overlay_at.y()), 0, 0, 0, 0, width, height);
     for (const QRect& part : target)
         xcb_copy_area(connection_, scratch_, window_, gc_, static_cast<std::int16_t>(part.x() - area.x()),
                       static_cast<std::int16_t>(part.y() - area.y()), static_cast<std::int16_t>(part.x()),

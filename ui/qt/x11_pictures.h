@@ -14,7 +14,6 @@ class QRect;
 class QRegion;
 class QWidget;
 struct xcb_connection_t;
-struct _XDisplay;
 
 namespace kelvaro::ui {
 
@@ -56,7 +55,7 @@ public:
     void flush();
 
 private:
-    X11Pictures(xcb_connection_t* connection, _XDisplay* display, std::uint32_t window, std::uint8_t depth);
+    X11Pictures(xcb_connection_t* connection, std::uint32_t window, std::uint8_t depth);
 
     // Sends `image` into `pixmap`, of the image's size and depth.
     void upload(std::uint32_t pixmap, std::uint32_t gc, std::uint8_t depth, const QImage& image);
@@ -66,7 +65,6 @@ private:
     void scratch_for(int width, int height);
 
     xcb_connection_t* connection_;
-    _XDisplay* display_;  // the same connection through Xlib, for RENDER; may be null
     std::uint32_t window_;
     std::uint8_t depth_;
     std::uint32_t gc_;
