@@ -1,8 +1,9 @@
 // Where a window opens. Every window opens wholly on the screen where it fits,
-// the window manager's frame and title bar included, at its stored position when that covers none of the windows it should not
-// cover, and otherwise at the place beside one of them that covers the least of
-// them: the playback window thus opens beside the channel window when the
-// screen has room for both. The definitions keep their stored positions; this is the toolkit's
+// the window manager's frame and title bar included, at its stored position
+// when that covers none of the windows it should not cover, and otherwise at
+// the place beside one of them that covers the least of them: the playback
+// window thus opens beside the channel window when the screen has room for
+// both. The definitions keep their stored positions; this is the toolkit's
 // choice at load time only.
 #pragma once
 

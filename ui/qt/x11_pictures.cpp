@@ -1,7 +1,6 @@
 #include "ui/qt/x11_pictures.h"
 
 #include <algorithm>
-#include <cstdlib>
 
 #include <QGuiApplication>
 #include <QImage>
@@ -12,16 +11,11 @@
 #include <xcb/render.h>
 #include <xcb/xcb.h>
 
+#include "ui/qt/xcb_reply.h"
+
 namespace kelvaro::ui {
 
 namespace {
-
-// The X server's free() for replies.
-struct FreeReply {
-    void operator()(void* reply) const { std::free(reply); }
-};
-template <typename T>
-using Reply = std::unique_ptr<T, FreeReply>;
 
 const xcb_visualtype_t* find_visual(const xcb_setup_t* setup, xcb_visualid_t id)
 {
@@ -82,9 +76,9 @@ std::unique_ptr<X11Pictures> X11Pictures::for_window(QWidget* window)
     if (!x11 || !window->isWindow()) return nullptr;
     xcb_connection_t* connection = x11->connection();
     const auto id = static_cast<xcb_window_t>(window->winId());
-    const Reply<xcb_get_geometry_reply_t> geometry(
+    const XcbReply<xcb_get_geometry_reply_t> geometry(
         xcb_get_geometry_reply(connection, xcb_get_geometry(connection, id), nullptr));
-    const Reply<xcb_get_window_attributes_reply_t> attributes(
+    const XcbReply<xcb_get_window_attributes_reply_t> attributes(
         xcb_get_window_attributes_reply(connection, xcb_get_window_attributes(connection, id), nullptr));
     if (!geometry || !attributes || !takes_qimage_pixels(xcb_get_setup(connection), geometry->depth, attributes->visual))
         return nullptr;
@@ -141,7 +135,7 @@ bool X11Pictures::render_ready()
         render_ = Render::Missing;
         const xcb_query_extension_reply_t* render = xcb_get_extension_data(connection_, &xcb_render_id);
         if (!render || !render->present) return false;
-        const Reply<xcb_render_query_pict_formats_reply_t> formats(xcb_render_query_pict_formats_reply(
+        const XcbReply<xcb_render_query_pict_formats_reply_t> formats(xcb_render_query_pict_formats_reply(
             connection_, xcb_render_query_pict_formats(connection_), nullptr));
         if (!formats) return false;
         // The window's pixels are those of a QImage (for_window).
